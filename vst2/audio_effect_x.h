@@ -1,0 +1,38 @@
+// The 2.x extension of the plug-in base: MIDI events in and out, names and
+// capabilities, categories. Plug-ins derive from this class.
+#pragma once
+
+#include "vst2/audio_effect.h"
+
+namespace vst2 {
+
+class AudioEffectX : public AudioEffect {
+public:
+    AudioEffectX(HostCallback host, int32_t numPrograms, int32_t numParams);
+
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+
+    // [audio thread] The host's events for the coming block; answers 1.
+    virtual int32_t processEvents(VstEvents* /*events*/) { return 0; }
+
+    // [GUI thread]
+    virtual bool getProgramNameIndexed(int32_t /*category*/, int32_t /*index*/, char* /*text*/) { return false; }
+    virtual bool getEffectName(char* /*name*/) { return false; }
+    virtual bool getVendorString(char* /*text*/) { return false; }
+    virtual bool getProductString(char* /*text*/) { return false; }
+    virtual int32_t getVendorVersion() { return 0; }
+    virtual int32_t canDo(const char* /*text*/) { return 0; }
+    virtual int32_t getPlugCategory();
+    virtual int32_t getVstVersion() { return 2300; }
+    virtual int32_t getTailSize() { return 0; }
+    virtual intptr_t vendorSpecific(int32_t /*index*/, intptr_t /*value*/, void* /*ptr*/, float /*opt*/) { return 0; }
+
+protected:
+    void isSynth(bool on = true) { setFlag(effFlagsIsSynth, on); }
+    // [GUI thread] Asks the host to deliver MIDI through effProcessEvents.
+    void wantEvents(int32_t filter = 1);
+    // [audio thread] The batch is valid only during the call.
+    bool sendVstEventsToHost(VstEvents* events);
+};
+
+}  // namespace vst2
