@@ -1,0 +1,100 @@
+// One atomic word carrying what the host's and editor's threads tell an
+// instance's audio thread: where it is on the bus, thru, and the one-shot
+// requests (release, panic, a release owed to a port it just left, mute).
+// A block reads the place and takes the requests in one step, so it never
+// sees a new port without the release that belongs to the old one.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "plugin/port_mode.h"
+
+namespace brinmesh {
+
+struct RoutingState {
+    PortMode mode = Send;
+    int32_t port = 0;
+    bool thru = false;
+    bool releaseRequested = false;
+    bool panicRequested = false;
+    // A release owed to the receivers of `releasePort`, with note-offs for the
+    // own host too when `releaseToOwnHost`.
+    bool portReleaseRequested = false;
+    int32_t releasePort = 0;
+    bool releaseToOwnHost = false;
+    // Changes with every request to mute the input for two blocks.
+    uint32_t muteRequests = 0;
+};
+
+class RoutingControl {
+public:
+    // [any thread]
+    RoutingState read() const { return unpack(word.load(std::memory_order_acquire)); }
+
+    // [bus guard held] Applies `change` to the state as one atomic step.
+    template <typename Change>
+    void update(Change&& change) {
+        uint32_t current = word.load(std::memory_order_relaxed);
+        for (;;) {
+            RoutingState state = unpack(current);
+            change(state);
+            if (word.compare_exchange_weak(current, pack(state), std::memory_order_acq_rel,
+                                           std::memory_order_relaxed)) {
+                return;
+            }
+        }
+    }
+
+    // [bus guard held] Another instance asks this one to release what it holds.
+    void requestRelease() { word.fetch_or(kReleaseBit, std::memory_order_acq_rel); }
+
+    // [audio thread] The state for this block; the port release and the panic
+    // request are taken, so they happen once.
+    RoutingState beginBlock() {
+        const uint32_t before = word.fetch_and(~(kPanicBit | kPortReleaseBit), std::memory_order_acq_rel);
+        return unpack(before);
+    }
+
+    // [audio thread] True when a release was requested since the last call.
+    bool takeReleaseRequest() {
+        return (word.fetch_and(~kReleaseBit, std::memory_order_acq_rel) & kReleaseBit) != 0;
+    }
+
+private:
+    static constexpr uint32_t kModeBit = 1u << 0;
+    static constexpr uint32_t kPortShift = 1;
+    static constexpr uint32_t kThruBit = 1u << 4;
+    static constexpr uint32_t kReleaseBit = 1u << 5;
+    static constexpr uint32_t kPanicBit = 1u << 6;
+    static constexpr uint32_t kPortReleaseBit = 1u << 7;
+    static constexpr uint32_t kReleasePortShift = 8;
+    static constexpr uint32_t kReleaseToOwnHostBit = 1u << 11;
+    static constexpr uint32_t kMuteShift = 16;
+
+    static uint32_t pack(const RoutingState& state) {
+        return (state.mode == Receive ? kModeBit : 0) | (static_cast<uint32_t>(state.port & 7) << kPortShift) |
+               (state.thru ? kThruBit : 0) | (state.releaseRequested ? kReleaseBit : 0) |
+               (state.panicRequested ? kPanicBit : 0) | (state.portReleaseRequested ? kPortReleaseBit : 0) |
+               (static_cast<uint32_t>(state.releasePort & 7) << kReleasePortShift) |
+               (state.releaseToOwnHost ? kReleaseToOwnHostBit : 0) | ((state.muteRequests & 0xFFFF) << kMuteShift);
+    }
+
+    static RoutingState unpack(uint32_t bits) {
+        RoutingState state;
+        state.mode = (bits & kModeBit) != 0 ? Receive : Send;
+        state.port = static_cast<int32_t>((bits >> kPortShift) & 7);
+        state.thru = (bits & kThruBit) != 0;
+        state.releaseRequested = (bits & kReleaseBit) != 0;
+        state.panicRequested = (bits & kPanicBit) != 0;
+        state.portReleaseRequested = (bits & kPortReleaseBit) != 0;
+        state.releasePort = static_cast<int32_t>((bits >> kReleasePortShift) & 7);
+        state.releaseToOwnHost = (bits & kReleaseToOwnHostBit) != 0;
+        state.muteRequests = bits >> kMuteShift;
+        return state;
+    }
+
+    std::atomic<uint32_t> word{0};
+};
+
+}  // namespace brinmesh

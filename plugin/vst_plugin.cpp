@@ -1,0 +1,121 @@
+#include "plugin/vst_plugin.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/message_box.h"
+#include "plugin/port_bus.h"
+#include "plugin/route_stats.h"
+#include "vst2/aeff_editor.h"
+#include "vst2/host_text.h"
+
+namespace brinmesh {
+namespace {
+
+constexpr int32_t kUniqueId = vst2::fourCharCode('B', 'r', 'n', 'm');
+constexpr const char* kProductName = "Brinmesh";
+constexpr const char* kVendorDomain = "brinmesh.org";
+
+struct CapabilityAnswer {
+    const char* query;
+    int32_t answer;
+};
+
+constexpr CapabilityAnswer kCapabilities[] = {
+    {"sendVstMidiEvent", 1}, {"sendVstEvents", 1},       {"receiveVstEvents", 1},
+    {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},
+};
+
+}  // namespace
+
+VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
+    : AudioEffectX(host, 1, kParameterCount), bus(PortBus::instance()) {
+    static_assert(offsetof(HostBatch, events) == offsetof(vst2::VstEvents, events));
+    vst2::copyText(program.name, "(default)", sizeof program.name);
+    for (uint32_t i = 0; i < kRingCapacity; ++i) {
+        hostBatch.events[i] = reinterpret_cast<vst2::VstEvent*>(&hostBatchEvents[i]);
+    }
+    {
+        std::unique_lock<std::mutex> lock(bus.guard());
+        if (bus.full()) {
+            lock.unlock();
+            char text[64];
+            std::snprintf(text, sizeof text, "Limit of %i instances reached.", kSlotCount);
+            platform::showMessageBox("Error", text);
+            *failed = 1;
+            return;
+        }
+        slot = bus.registerInstance(this, port);
+        registered = true;
+        // A new instance holds nothing, but the receivers of its port release
+        // what they hold, as they do whenever an instance on the port starts over.
+        releaseHeldNotes(port);
+        control.update([](RoutingState& state) { state.releaseRequested = true; });
+    }
+    setNumInputs(2);
+    setNumOutputs(2);
+    setUniqueID(kUniqueId);
+    canProcessReplacing();
+    hasVu(false);
+    hasClip(false);
+    programsAreChunks();
+    canMono();
+    isSynth();
+}
+
+VSTPlugin::~VSTPlugin() {
+    if (!registered) return;
+    std::lock_guard<std::mutex> lock(bus.guard());
+    releaseOnClose();
+    bus.removeInstance(slot, port, mode);
+}
+
+void VSTPlugin::suspend() {
+    std::lock_guard<std::mutex> lock(bus.guard());
+    releaseHeldNotes(port);
+    control.update([](RoutingState& state) { state.releaseRequested = true; });
+}
+
+void VSTPlugin::resume() { wantEvents(1); }
+
+bool VSTPlugin::getEffectName(char* name) {
+    vst2::copyText(name, kProductName, vst2::kMaxEffectNameLength);
+    return true;
+}
+
+bool VSTPlugin::getProductString(char* text) {
+    vst2::copyText(text, kProductName, vst2::kMaxProductStringLength);
+    return true;
+}
+
+bool VSTPlugin::getVendorString(char* text) {
+    vst2::copyText(text, kVendorDomain, vst2::kMaxVendorStringLength);
+    return true;
+}
+
+int32_t VSTPlugin::getVendorVersion() { return 1; }
+
+int32_t VSTPlugin::canDo(const char* text) {
+    for (const CapabilityAnswer& capability : kCapabilities) {
+        if (std::strcmp(text, capability.query) == 0) return capability.answer;
+    }
+    return -1;
+}
+
+intptr_t VSTPlugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {
+    if (index != kRouteStatsIndex || value != kRouteStatsValue || ptr == nullptr) return 0;
+    auto* stats = static_cast<RouteStats*>(ptr);
+    if (stats->structSize < static_cast<int32_t>(sizeof(RouteStats))) return 0;
+    stats->slot = slot;
+    stats->inputRingDrops = bus.inputRing(slot).drops();
+    stats->outputDrops = outputDrops.load(std::memory_order_relaxed);
+    return 1;
+}
+
+void VSTPlugin::notifyEditor(int32_t index) {
+    if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postNotice(index);
+}
+
+}  // namespace brinmesh
