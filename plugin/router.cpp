@@ -14,10 +14,10 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) {
     const RoutingState state = control.read();
     if (muteBlocksLeft > 0 || state.muteRequests != muteRequestsSeen) return 1;
     if (events->numEvents <= 0) {
-        setParameter(ActivityInputIdle, 0.0f);
+        notifyEditor(ActivityInputIdle);
         return 1;
     }
-    setParameter(ActivityInputActive, 0.0f);
+    notifyEditor(ActivityInputActive);
     if (state.mode != Send && !state.thru) return 1;
 
     // The event array is as long as the host says; index it through a pointer.
@@ -58,7 +58,7 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
 }
 
 void VSTPlugin::routeInput() {
-    setParameter(ActivityInputIdle, 0.0f);
+    notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
     if (block.muteRequests != muteRequestsSeen) {
         muteRequestsSeen = block.muteRequests;
@@ -93,7 +93,7 @@ void VSTPlugin::routeInput() {
         deliverPeerReleases(releaseTargets, releaseTargetCount);
         releasedToPeers = true;
     }
-    setParameter(tookInput || releasedToPeers ? ActivityInputActive : ActivityInputIdle, 0.0f);
+    notifyEditor(tookInput || releasedToPeers ? ActivityInputActive : ActivityInputIdle);
 
     if (block.panicRequested) sendPanic();
 }
@@ -124,7 +124,7 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
 }
 
 void VSTPlugin::routeOutput() {
-    setParameter(ActivityOutputIdle, 1.0f);
+    notifyEditor(ActivityOutputIdle);
     bool foundReceivers = false;
     bool handedToHost = false;
     const uint32_t count = outputRing.count();
@@ -165,7 +165,7 @@ void VSTPlugin::routeOutput() {
             muteBlocksLeft = 1;
         }
     }
-    setParameter(foundReceivers || handedToHost ? ActivityOutputActive : ActivityOutputIdle, 1.0f);
+    notifyEditor(foundReceivers || handedToHost ? ActivityOutputActive : ActivityOutputIdle);
 }
 
 void VSTPlugin::releaseHeldNotesNow(bool toOwnHost) {

@@ -52,12 +52,16 @@ public:
     // [audio thread] The state for this block; the port release and the panic
     // request are taken, so they happen once.
     RoutingState beginBlock() {
-        const uint32_t before = word.fetch_and(~(kPanicBit | kPortReleaseBit), std::memory_order_acq_rel);
-        return unpack(before);
+        constexpr uint32_t kTaken = kPanicBit | kPortReleaseBit;
+        uint32_t bits = word.load(std::memory_order_acquire);
+        // Most blocks have nothing to take: a plain load, no locked instruction.
+        if ((bits & kTaken) != 0) bits = word.fetch_and(~kTaken, std::memory_order_acq_rel);
+        return unpack(bits);
     }
 
     // [audio thread] True when a release was requested since the last call.
     bool takeReleaseRequest() {
+        if ((word.load(std::memory_order_acquire) & kReleaseBit) == 0) return false;
         return (word.fetch_and(~kReleaseBit, std::memory_order_acq_rel) & kReleaseBit) != 0;
     }
 

@@ -114,8 +114,4 @@ intptr_t VSTPlugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, flo
     return 1;
 }
 
-void VSTPlugin::notifyEditor(int32_t index) {
-    if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postNotice(index);
-}
-
 }  // namespace brinmesh

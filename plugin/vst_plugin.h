@@ -12,6 +12,7 @@
 #include "plugin/program_record.h"
 #include "plugin/receiver_list.h"
 #include "plugin/routing_control.h"
+#include "vst2/aeff_editor.h"
 #include "vst2/audio_effect_x.h"
 
 namespace brinmesh {
@@ -75,7 +76,9 @@ public:
 
 protected:
     // [any thread] Hands a notice index to the open editor; nothing without one.
-    void notifyEditor(int32_t index);
+    void notifyEditor(int32_t index) {
+        if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postNotice(index);
+    }
 
 private:
     // Control side, all [bus guard held].
