@@ -77,6 +77,11 @@ void VSTPlugin::routeInput() {
         }
     }
 
+    // Releases leave before the block's new input, so a note played again
+    // right after a release is not cut off by the release's note-off.
+    OutgoingEvent release;
+    while (ownReleaseRing.pop(release)) pushOutput(release.event, release.forOwnHost);
+
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
     if (muteBlocksLeft > 0) {
@@ -84,9 +89,6 @@ void VSTPlugin::routeInput() {
     } else {
         tookInput = ring.drain([this](const vst2::VstMidiEvent& event) { takeInputEvent(event); }) > 0;
     }
-
-    vst2::VstMidiEvent event;
-    while (ownReleaseRing.pop(event)) pushOutput(event);
 
     bool releasedToPeers = false;
     if (releaseTargetCount > 0 && !peerReleaseRing.empty()) {
@@ -105,19 +107,21 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
     const int32_t note = midiByte(event, 1) & 0x7F;
     const int32_t velocity = midiByte(event, 2) & 0x7F;
     if (kind == kNoteOn && velocity > 0) {
-        switch (heldNotes.noteOn(channel, note, velocity)) {
+        const bool ownHostHears = block.mode == Receive || block.thru;
+        switch (heldNotes.noteOn(channel, note, velocity, ownHostHears)) {
             case HeldNoteTable::NoteOnResult::Held: pushOutput(event); break;
             case HeldNoteTable::NoteOnResult::AlreadyHeld: break;
             case HeldNoteTable::NoteOnResult::TableFull:
             case HeldNoteTable::NoteOnResult::NoFreeEntry: countDrop(); break;
         }
     } else if (kind == kNoteOn || kind == kNoteOff) {
-        if (!heldNotes.noteOff(channel, note)) return;
+        bool ownHostHeard = true;
+        if (!heldNotes.noteOff(channel, note, ownHostHeard)) return;
         vst2::VstMidiEvent release = event;
         release.midiData[0] = static_cast<char>(kNoteOff | channel);
         release.midiData[1] = static_cast<char>(note);
         release.midiData[2] = 0;
-        pushOutput(release);
+        pushOutput(release, ownHostHeard);
     } else {
         pushOutput(event);
     }
@@ -137,13 +141,15 @@ void VSTPlugin::routeOutput() {
             for (int32_t i = 0; i < receiverCount; ++i) {
                 bus.inputRing(targets[i].slot).push(count, targets[i].generation,
                                                      [this](uint32_t index) -> const vst2::VstMidiEvent& {
-                                                         return outputRing[index];
+                                                         return outputRing[index].event;
                                                      });
             }
             foundReceivers = receiverCount > 0;
         }
         if (toHost) {
-            for (; batched < count; ++batched) hostBatchEvents[batched] = outputRing[batched];
+            for (uint32_t i = 0; i < count; ++i) {
+                if (outputRing[i].forOwnHost) hostBatchEvents[batched++] = outputRing[i].event;
+            }
         }
         outputRing.clear();
         if (batched > 0) {
@@ -158,7 +164,7 @@ void VSTPlugin::routeOutput() {
     if (muteBlocksLeft == 1) muteBlocksLeft = 0;
     const bool releaseRequested = control.takeReleaseRequest();
     if (releaseRequested || muteBlocksLeft == 2) {
-        writeNoteOffs(ownReleaseRing);
+        writeOwnNoteOffs();
         heldNotes.clear();
         if (muteBlocksLeft == 2) {
             flushNextBlock = true;
@@ -169,8 +175,8 @@ void VSTPlugin::routeOutput() {
 }
 
 void VSTPlugin::releaseHeldNotesNow(bool toOwnHost) {
-    writeNoteOffs(peerReleaseRing);
-    if (toOwnHost) writeNoteOffs(ownReleaseRing);
+    writePeerNoteOffs();
+    if (toOwnHost) writeOwnNoteOffs();
     heldNotes.clear();
 }
 
@@ -203,14 +209,19 @@ void VSTPlugin::sendPanic() {
     }
 }
 
-void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event) {
-    if (!outputRing.push(event)) countDrop();
+void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event, bool forOwnHost) {
+    if (!outputRing.push(OutgoingEvent{event, forOwnHost})) countDrop();
 }
 
-template <uint32_t Capacity>
-void VSTPlugin::writeNoteOffs(EventRing<Capacity>& ring) {
-    heldNotes.forEachHeld([this, &ring](int32_t channel, int32_t note) {
-        if (!ring.push(makeNoteOff(channel, note))) countDrop();
+void VSTPlugin::writeOwnNoteOffs() {
+    heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool ownHostHeard) {
+        if (!ownReleaseRing.push(OutgoingEvent{makeNoteOff(channel, note), ownHostHeard})) countDrop();
+    });
+}
+
+void VSTPlugin::writePeerNoteOffs() {
+    heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool) {
+        if (!peerReleaseRing.push(makeNoteOff(channel, note))) countDrop();
     });
 }
 
@@ -220,7 +231,7 @@ void VSTPlugin::releaseOnClose() {
     const RoutingState pending = control.beginBlock();
     ReceiverTarget targets[ReceiverList::kCapacity];
     const auto releaseTo = [&](int32_t releasePort) {
-        writeNoteOffs(peerReleaseRing);
+        writePeerNoteOffs();
         heldNotes.clear();
         int32_t count = 0;
         const int32_t found = bus.receivers(releasePort).read(targets);

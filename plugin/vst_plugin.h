@@ -102,9 +102,10 @@ private:
     void releaseHeldNotesNow(bool toOwnHost);
     void deliverPeerReleases(const ReceiverTarget* targets, int32_t targetCount);
     void sendPanic();
-    void pushOutput(const vst2::VstMidiEvent& event);
-    template <uint32_t Capacity>
-    void writeNoteOffs(EventRing<Capacity>& ring);
+    void pushOutput(const vst2::VstMidiEvent& event, bool forOwnHost = true);
+    // Note-offs for every held note, in entry order.
+    void writeOwnNoteOffs();
+    void writePeerNoteOffs();
     void countDrop(uint64_t events = 1) { outputDrops.fetch_add(events, std::memory_order_relaxed); }
 
     PortBus& bus;
@@ -136,9 +137,15 @@ private:
     bool flushNextBlock = false;
     ReceiverTarget releaseTargets[ReceiverList::kCapacity];
     int32_t releaseTargetCount = 0;
-    EventRing<kRingCapacity> outputRing;
-    EventRing<kRingCapacity> ownReleaseRing;
-    EventRing<kRingCapacity> peerReleaseRing;
+    // An event on its way out; a note-off whose note-on the own host never
+    // got (a Send instance with thru off) must not reach the own host either.
+    struct OutgoingEvent {
+        vst2::VstMidiEvent event;
+        bool forOwnHost;
+    };
+    EventRing<OutgoingEvent, kRingCapacity> outputRing;
+    EventRing<OutgoingEvent, kRingCapacity> ownReleaseRing;
+    EventRing<vst2::VstMidiEvent, kRingCapacity> peerReleaseRing;
     HeldNoteTable heldNotes;
     struct HostBatch {
         int32_t numEvents;

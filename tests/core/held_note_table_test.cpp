@@ -2,48 +2,57 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace brinmesh {
 namespace {
 
 using Result = HeldNoteTable::NoteOnResult;
+using Held = std::tuple<int32_t, int32_t, bool>;
 
-std::vector<std::pair<int32_t, int32_t>> heldOf(const HeldNoteTable& table) {
-    std::vector<std::pair<int32_t, int32_t>> held;
-    table.forEachHeld([&](int32_t channel, int32_t note) { held.emplace_back(channel, note); });
+std::vector<Held> heldOf(const HeldNoteTable& table) {
+    std::vector<Held> held;
+    table.forEachHeld([&](int32_t channel, int32_t note, bool heard) { held.emplace_back(channel, note, heard); });
     return held;
 }
 
 TEST(HeldNoteTable, HoldsEachChannelAndNoteOnce) {
     HeldNoteTable table;
-    EXPECT_EQ(table.noteOn(0, 60, 100), Result::Held);
-    EXPECT_EQ(table.noteOn(0, 60, 90), Result::AlreadyHeld);
-    EXPECT_EQ(table.noteOn(1, 60, 90), Result::Held);
+    bool heard = false;
+    EXPECT_EQ(table.noteOn(0, 60, 100, true), Result::Held);
+    EXPECT_EQ(table.noteOn(0, 60, 90, true), Result::AlreadyHeld);
+    EXPECT_EQ(table.noteOn(1, 60, 90, false), Result::Held);
     EXPECT_EQ(table.count(), 2);
-    EXPECT_TRUE(table.noteOff(0, 60));
-    EXPECT_FALSE(table.noteOff(0, 60));
-    EXPECT_FALSE(table.noteOff(5, 1));
-    EXPECT_EQ(table.count(), 1);
+    EXPECT_TRUE(table.noteOff(1, 60, heard));
+    EXPECT_FALSE(heard) << "the note-on never reached the own host";
+    EXPECT_TRUE(table.noteOff(0, 60, heard));
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(table.noteOff(0, 60, heard));
+    EXPECT_FALSE(table.noteOff(5, 1, heard));
+    EXPECT_EQ(table.count(), 0);
 }
 
 TEST(HeldNoteTable, ReusesTheLowestFreeEntrySoReleasesFollowEntryOrder) {
     HeldNoteTable table;
-    table.noteOn(0, 10, 1);
-    table.noteOn(0, 11, 1);
-    table.noteOn(0, 12, 1);
-    table.noteOff(0, 10);
-    table.noteOn(3, 99, 1);
-    EXPECT_EQ(heldOf(table), (std::vector<std::pair<int32_t, int32_t>>{{3, 99}, {0, 11}, {0, 12}}));
+    bool heard = false;
+    table.noteOn(0, 10, 1, true);
+    table.noteOn(0, 11, 1, true);
+    table.noteOn(0, 12, 1, false);
+    table.noteOff(0, 10, heard);
+    table.noteOn(3, 99, 1, true);
+    EXPECT_EQ(heldOf(table), (std::vector<Held>{{3, 99, true}, {0, 11, true}, {0, 12, false}}));
 }
 
 TEST(HeldNoteTable, DropsNoteOnsWhenFullUntilOneIsReleased) {
     HeldNoteTable table;
-    for (int32_t i = 0; i < HeldNoteTable::kCapacity; ++i) ASSERT_EQ(table.noteOn(i / 128, i % 128, 1), Result::Held);
-    EXPECT_EQ(table.noteOn(5, 0, 1), Result::TableFull);
-    table.noteOff(1, 0);
-    EXPECT_EQ(table.noteOn(5, 0, 1), Result::Held);
+    bool heard = false;
+    for (int32_t i = 0; i < HeldNoteTable::kCapacity; ++i) {
+        ASSERT_EQ(table.noteOn(i / 128, i % 128, 1, true), Result::Held);
+    }
+    EXPECT_EQ(table.noteOn(5, 0, 1, true), Result::TableFull);
+    table.noteOff(1, 0, heard);
+    EXPECT_EQ(table.noteOn(5, 0, 1, true), Result::Held);
     table.clear();
     EXPECT_EQ(table.count(), 0);
     EXPECT_TRUE(heldOf(table).empty());

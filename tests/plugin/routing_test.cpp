@@ -234,6 +234,28 @@ TEST_F(RoutingTest, SwitchingThruOffReleasesWhatTheOwnHostHolds) {
     EXPECT_EQ(bytesOf(sender.takeMidiOut()), (Bytes{{0x80, 60, 0}}));
 }
 
+TEST_F(RoutingTest, SwitchingThruOnNeverHandsTheOwnHostANoteOffForANoteItNeverGot) {
+    HostedInstance& sender = make(kSend, 3);
+    HostedInstance& receiver = make(kReceive, 3);
+    play(sender, {noteOn(0, 60)}, {&receiver});
+    sender.setParameter(kThru, 1.0f);
+    play(sender, {noteOff(0, 60), noteOn(0, 62)}, {&receiver});
+    EXPECT_EQ(bytesOf(sender.takeMidiOut()), (Bytes{{0x90, 62, 100}}));
+    EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 62, 100}}));
+}
+
+TEST_F(RoutingTest, ANoteReplayedRightAfterAReleaseIsNotCutByTheReleasesNoteOff) {
+    HostedInstance& sender = make(kSend, 0);
+    HostedInstance& receiver = make(kReceive, 0);
+    play(sender, {noteOn(0, 60)}, {&receiver});
+    create();  // asks the port's receivers to release
+    runBlock({&receiver});  // the release's note-off is written, to leave next block
+    play(sender, {noteOff(0, 60), noteOn(0, 60)}, {&receiver});
+    play(sender, {noteOff(0, 60)}, {&receiver});
+    EXPECT_EQ(bytesOf(receiver.takeMidiOut()),
+              (Bytes{{0x90, 60, 100}, {0x80, 60, 0}, {0x90, 60, 100}, {0x80, 60, 0}}));
+}
+
 TEST_F(RoutingTest, AudioPassesThroughUnchanged) {
     HostedInstance& instance = create();
     for (int channel = 0; channel < 2; ++channel) {
