@@ -114,7 +114,7 @@ void VSTPlugin::applyMode(int32_t requested) {
         // The mode changes before the instance appears among the receivers, so
         // it never handles deliveries as a Send instance.
         control.update([this](RoutingState& state) {
-            owePortRelease(state, port, Send);
+            owePortRelease(state, port);
             state.mode = Receive;
         });
         bus.joinReceivers(port, slot, this);
@@ -139,7 +139,7 @@ void VSTPlugin::applyPort(int32_t requested) {
         bus.setPortEntry(previous, slot, NotMember);
         flagReceiversForRelease(previous);
         control.update([this, previous, requested](RoutingState& state) {
-            owePortRelease(state, previous, Send);
+            owePortRelease(state, previous);
             state.port = requested;
         });
     } else {
@@ -161,27 +161,19 @@ void VSTPlugin::applyPort(int32_t requested) {
 
 void VSTPlugin::releaseHeldNotes(int32_t releasePort) {
     flagReceiversForRelease(releasePort);
-    const PortMode heldAs = mode;
-    control.update([releasePort, heldAs](RoutingState& state) { owePortRelease(state, releasePort, heldAs); });
+    control.update([releasePort](RoutingState& state) { owePortRelease(state, releasePort); });
 }
 
 void VSTPlugin::flagReceiversForRelease(int32_t releasePort) {
     bus.forEachReceiver(releasePort, [](int32_t, VSTPlugin* receiver) { receiver->requestReleaseFromPeer(); });
 }
 
-void VSTPlugin::owePortRelease(RoutingState& state, int32_t fromPort, PortMode heldAs) {
-    // A Receive instance handed its notes to its own host, thru or not, so its
-    // own host must get the note-offs too.
-    const bool toOwnHost = state.thru || heldAs == Receive;
-    if (!state.portReleaseRequested) {
-        // Only the first port owed gets the notes: nothing is held again until
-        // the next block has paid it.
-        state.portReleaseRequested = true;
-        state.releasePort = fromPort;
-        state.releaseToOwnHost = toOwnHost;
-    } else {
-        state.releaseToOwnHost = state.releaseToOwnHost || toOwnHost;
-    }
+void VSTPlugin::owePortRelease(RoutingState& state, int32_t fromPort) {
+    // Only the first port owed gets the notes: nothing is held again until
+    // the next block has paid it.
+    if (state.portReleaseRequested) return;
+    state.portReleaseRequested = true;
+    state.releasePort = fromPort;
 }
 
 void VSTPlugin::publishProgramView() { programView.store(packProgramView(program), std::memory_order_release); }

@@ -69,7 +69,7 @@ void VSTPlugin::routeInput() {
 
     releaseTargetCount = 0;
     if (block.portReleaseRequested) {
-        releaseHeldNotesNow(block.releaseToOwnHost);
+        releaseHeldNotesNow();
         ReceiverTarget targets[ReceiverList::kCapacity];
         const int32_t count = bus.receivers(block.releasePort).read(targets);
         for (int32_t i = 0; i < count; ++i) {
@@ -80,7 +80,7 @@ void VSTPlugin::routeInput() {
     // Releases leave before the block's new input, so a note played again
     // right after a release is not cut off by the release's note-off.
     OutgoingEvent release;
-    while (ownReleaseRing.pop(release)) pushOutput(release.event, release.forOwnHost);
+    while (ownReleaseRing.pop(release)) pushOutput(release.event, release.ownHost);
 
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
@@ -121,7 +121,7 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
         release.midiData[0] = static_cast<char>(kNoteOff | channel);
         release.midiData[1] = static_cast<char>(note);
         release.midiData[2] = 0;
-        pushOutput(release, ownHostHeard);
+        pushOutput(release, ownHostHeard ? OwnHost::Always : OwnHost::Never);
     } else {
         pushOutput(event);
     }
@@ -146,9 +146,10 @@ void VSTPlugin::routeOutput() {
             }
             foundReceivers = receiverCount > 0;
         }
-        if (toHost) {
-            for (uint32_t i = 0; i < count; ++i) {
-                if (outputRing[i].forOwnHost) hostBatchEvents[batched++] = outputRing[i].event;
+        for (uint32_t i = 0; i < count; ++i) {
+            const OwnHost ownHost = outputRing[i].ownHost;
+            if (ownHost == OwnHost::Always || (ownHost == OwnHost::AsRouted && toHost)) {
+                hostBatchEvents[batched++] = outputRing[i].event;
             }
         }
         outputRing.clear();
@@ -174,9 +175,9 @@ void VSTPlugin::routeOutput() {
     notifyEditor(foundReceivers || handedToHost ? ActivityOutputActive : ActivityOutputIdle);
 }
 
-void VSTPlugin::releaseHeldNotesNow(bool toOwnHost) {
+void VSTPlugin::releaseHeldNotesNow() {
     writePeerNoteOffs();
-    if (toOwnHost) writeOwnNoteOffs();
+    writeOwnNoteOffs();
     heldNotes.clear();
 }
 
@@ -209,13 +210,14 @@ void VSTPlugin::sendPanic() {
     }
 }
 
-void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event, bool forOwnHost) {
-    if (!outputRing.push(OutgoingEvent{event, forOwnHost})) countDrop();
+void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost) {
+    if (!outputRing.push(OutgoingEvent{event, ownHost})) countDrop();
 }
 
 void VSTPlugin::writeOwnNoteOffs() {
     heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool ownHostHeard) {
-        if (!ownReleaseRing.push(OutgoingEvent{makeNoteOff(channel, note), ownHostHeard})) countDrop();
+        const OwnHost ownHost = ownHostHeard ? OwnHost::Always : OwnHost::Never;
+        if (!ownReleaseRing.push(OutgoingEvent{makeNoteOff(channel, note), ownHost})) countDrop();
     });
 }
 

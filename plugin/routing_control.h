@@ -18,11 +18,10 @@ struct RoutingState {
     bool thru = false;
     bool releaseRequested = false;
     bool panicRequested = false;
-    // A release owed to the receivers of `releasePort`, with note-offs for the
-    // own host too when `releaseToOwnHost`.
+    // A release owed to the receivers of `releasePort` (and to the own host
+    // for the notes it heard).
     bool portReleaseRequested = false;
     int32_t releasePort = 0;
-    bool releaseToOwnHost = false;
     // Changes with every request to mute the input for two blocks.
     uint32_t muteRequests = 0;
 };
@@ -73,7 +72,6 @@ private:
     static constexpr uint32_t kPanicBit = 1u << 6;
     static constexpr uint32_t kPortReleaseBit = 1u << 7;
     static constexpr uint32_t kReleasePortShift = 8;
-    static constexpr uint32_t kReleaseToOwnHostBit = 1u << 11;
     static constexpr uint32_t kMuteShift = 16;
 
     static uint32_t pack(const RoutingState& state) {
@@ -81,7 +79,7 @@ private:
                (state.thru ? kThruBit : 0) | (state.releaseRequested ? kReleaseBit : 0) |
                (state.panicRequested ? kPanicBit : 0) | (state.portReleaseRequested ? kPortReleaseBit : 0) |
                (static_cast<uint32_t>(state.releasePort & 7) << kReleasePortShift) |
-               (state.releaseToOwnHost ? kReleaseToOwnHostBit : 0) | ((state.muteRequests & 0xFFFF) << kMuteShift);
+               ((state.muteRequests & 0xFFFF) << kMuteShift);
     }
 
     static RoutingState unpack(uint32_t bits) {
@@ -93,7 +91,6 @@ private:
         state.panicRequested = (bits & kPanicBit) != 0;
         state.portReleaseRequested = (bits & kPortReleaseBit) != 0;
         state.releasePort = static_cast<int32_t>((bits >> kReleasePortShift) & 7);
-        state.releaseToOwnHost = (bits & kReleaseToOwnHostBit) != 0;
         state.muteRequests = bits >> kMuteShift;
         return state;
     }

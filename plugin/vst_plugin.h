@@ -81,6 +81,15 @@ protected:
     }
 
 private:
+    // An event on its way out and whether the own host gets it: a note-off
+    // goes to the own host exactly when its note-on did, whatever thru and the
+    // mode are by then; everything else follows the mode and thru.
+    enum class OwnHost : uint8_t { AsRouted, Always, Never };
+    struct OutgoingEvent {
+        vst2::VstMidiEvent event;
+        OwnHost ownHost;
+    };
+
     // Control side, all [bus guard held].
     void applyParameter(int32_t index, float value);
     void applyMode(int32_t requested);
@@ -90,7 +99,7 @@ private:
     // block sends them) and asks those receivers to release what they hold.
     void releaseHeldNotes(int32_t port);
     void flagReceiversForRelease(int32_t port);
-    static void owePortRelease(RoutingState& state, int32_t fromPort, PortMode heldAs);
+    static void owePortRelease(RoutingState& state, int32_t fromPort);
     void releaseOnClose();
     void publishProgramView();
 
@@ -99,10 +108,10 @@ private:
     void routeInput();
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event);
-    void releaseHeldNotesNow(bool toOwnHost);
+    void releaseHeldNotesNow();
     void deliverPeerReleases(const ReceiverTarget* targets, int32_t targetCount);
     void sendPanic();
-    void pushOutput(const vst2::VstMidiEvent& event, bool forOwnHost = true);
+    void pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost = OwnHost::AsRouted);
     // Note-offs for every held note, in entry order.
     void writeOwnNoteOffs();
     void writePeerNoteOffs();
@@ -137,12 +146,6 @@ private:
     bool flushNextBlock = false;
     ReceiverTarget releaseTargets[ReceiverList::kCapacity];
     int32_t releaseTargetCount = 0;
-    // An event on its way out; a note-off whose note-on the own host never
-    // got (a Send instance with thru off) must not reach the own host either.
-    struct OutgoingEvent {
-        vst2::VstMidiEvent event;
-        bool forOwnHost;
-    };
     EventRing<OutgoingEvent, kRingCapacity> outputRing;
     EventRing<OutgoingEvent, kRingCapacity> ownReleaseRing;
     EventRing<vst2::VstMidiEvent, kRingCapacity> peerReleaseRing;
