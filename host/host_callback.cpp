@@ -1,0 +1,67 @@
+#include "host/host_callback.h"
+
+#include <cstring>
+
+#include "vst2/host_text.h"
+
+namespace brinmesh::host {
+namespace {
+
+thread_local HostContext* contextBeingCreated = nullptr;
+
+// 2.4: plug-ins refuse or limit themselves under hosts that claim less.
+constexpr intptr_t kHostVersion = 2400;
+constexpr const char* kHostVendor = "Brinmesh";
+constexpr const char* kHostProduct = "brinmesh-host";
+
+// The buffers of audioMasterGetVendorString and audioMasterGetProductString hold 64 bytes.
+constexpr size_t kHostStringCapacity = 64;
+
+HostContext* contextOf(vst2::AEffect* effect) {
+    if (effect != nullptr && effect->user != nullptr) return static_cast<HostContext*>(effect->user);
+    return contextBeingCreated;
+}
+
+intptr_t canDoAnswer(const char* text) {
+    if (text == nullptr) return 0;
+    for (const char* supported : {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent"}) {
+        if (std::strcmp(text, supported) == 0) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                      float opt) {
+    HostContext* context = contextOf(effect);
+    if (context != nullptr) context->recorder.recordCall({opcode, index, value, opt, effect == nullptr});
+
+    switch (opcode) {
+        case vst2::audioMasterVersion: return kHostVersion;
+        case vst2::audioMasterGetSampleRate:
+            return context != nullptr ? static_cast<intptr_t>(context->sampleRate.load()) : 0;
+        case vst2::audioMasterGetBlockSize: return context != nullptr ? context->blockSize.load() : 0;
+        case vst2::audioMasterCanDo: return canDoAnswer(static_cast<const char*>(ptr));
+        case vst2::audioMasterGetVendorString:
+            vst2::copyText(static_cast<char*>(ptr), kHostVendor, kHostStringCapacity);
+            return ptr != nullptr ? 1 : 0;
+        case vst2::audioMasterGetProductString:
+            vst2::copyText(static_cast<char*>(ptr), kHostProduct, kHostStringCapacity);
+            return ptr != nullptr ? 1 : 0;
+        case vst2::audioMasterProcessEvents:
+            if (context != nullptr && ptr != nullptr) {
+                context->recorder.recordEvents(*static_cast<const vst2::VstEvents*>(ptr));
+            }
+            return 1;
+        default: return 0;
+    }
+}
+
+CreationScope::CreationScope(HostContext& context) : previous(contextBeingCreated) {
+    contextBeingCreated = &context;
+}
+
+CreationScope::~CreationScope() { contextBeingCreated = previous; }
+
+}  // namespace brinmesh::host

@@ -1,0 +1,125 @@
+// brinmesh-host: a small VST 2 host for the command line. `info` describes any
+// plug-in, `route` plays a MIDI file through instances of ours, `make-demo`
+// writes the demo song.
+#include <charconv>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/demo_song.h"
+#include "host/hosted_instance.h"
+#include "host/plugin_info.h"
+#include "host/route_session.h"
+
+namespace {
+
+using namespace brinmesh::host;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int usage() {
+    std::cerr << "usage:\n"
+                 "  brinmesh-host info <plugin.so>\n"
+                 "  brinmesh-host route [options] <plugin.so> [file.mid]\n"
+                 "      --block-size N    frames per block (default 512)\n"
+                 "      --sample-rate R   frames per second (default 48000)\n"
+                 "      --out-dir DIR     where the per-instance .mid files go (default .)\n"
+                 "      --scenario LIST   instances in order of creation, Send or Receive and port 0-7\n"
+                 "                        (default "
+              << kDefaultScenario
+              << ")\n"
+                 "  brinmesh-host make-demo <out.mid>\n";
+    return kExitUsage;
+}
+
+template <typename Number>
+bool parseNumber(const std::string& text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, value);
+    return status == std::errc() && stop == end;
+}
+
+int info(const std::string& pluginPath) {
+    std::string error;
+    auto library = PluginLibrary::load(pluginPath, error);
+    if (library == nullptr) {
+        std::cerr << "brinmesh-host: " << error << '\n';
+        return kExitFailure;
+    }
+    auto instance = HostedInstance::create(library, error);
+    if (instance == nullptr) {
+        std::cerr << "brinmesh-host: " << pluginPath << ": " << error << '\n';
+        return kExitFailure;
+    }
+    std::cout << "plug-in:        " << pluginPath << " (entry " << library->entryName() << ")\n";
+    writePluginInfo(*instance, std::cout);
+    return 0;
+}
+
+int route(const std::vector<std::string>& args) {
+    RouteOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size()) return usage();
+        const std::string& value = args[++i];
+        std::string problem;
+        if (arg == "--block-size") {
+            if (!parseNumber(value, options.blockSize) || options.blockSize <= 0) problem = "bad block size " + value;
+        } else if (arg == "--sample-rate") {
+            if (!parseNumber(value, options.sampleRate) || !(options.sampleRate > 0.0f)) {
+                problem = "bad sample rate " + value;
+            }
+        } else if (arg == "--out-dir") {
+            options.outDir = value;
+        } else if (arg == "--scenario") {
+            options.scenario = value;
+            parseScenario(value, problem);
+        } else {
+            return usage();
+        }
+        if (!problem.empty()) {
+            std::cerr << "brinmesh-host: " << problem << '\n';
+            return kExitUsage;
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return usage();
+    options.pluginPath = positional[0];
+    options.midiPath = positional.size() == 2 ? positional[1] : BRINMESH_DEMO_MIDI;
+
+    std::string error;
+    const auto results = runRoute(options, error);
+    if (!results) {
+        std::cerr << "brinmesh-host: " << error << '\n';
+        return kExitFailure;
+    }
+    writeRouteTable(*results, std::cout);
+    return 0;
+}
+
+int makeDemo(const std::string& path) {
+    std::string error;
+    if (!writeDemoSong(path, error)) {
+        std::cerr << "brinmesh-host: " << error << '\n';
+        return kExitFailure;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    if (args.empty()) return usage();
+    const std::string& command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "info" && rest.size() == 1) return info(rest[0]);
+    if (command == "route") return route(rest);
+    if (command == "make-demo" && rest.size() == 1) return makeDemo(rest[0]);
+    return usage();
+}
