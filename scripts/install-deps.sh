@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Brinmesh needs on Debian 12 (as root).
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsmf-dev          # Standard MIDI Files for the routing demo
+  libjack-jackd2-dev  # only its lock-free ring buffer, as a benchmark peer
+  dpf-plugins-vst     # third-party VST 2 plug-ins our host is tested against
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

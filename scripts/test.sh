@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine (as root), builds the release and both sanitizer
+# configurations, and runs every test in each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+for name in release address thread; do
+  echo "== $name build"
+  bash scripts/build.sh "$name"
+  echo "== $name tests"
+  ctest --test-dir "build/$name" --output-on-failure --timeout 600
+done
