@@ -1,0 +1,175 @@
+// Fan-out of one Send to N receivers, 256 events a block, four ways: the bus
+// delivery code, the bare memory movement it needs (the floor), JACK's
+// lock-free ring doing the same job, and real plug-in instances end to end.
+#include <jack/ringbuffer.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench_support.h"
+#include "plugin/input_ring.h"
+#include "plugin/receiver_list.h"
+#include "plugin/vst_plugin.h"
+
+namespace brinmesh::bench {
+namespace {
+
+constexpr size_t kBlockBytes = kEventsPerBlock * sizeof(vst2::VstMidiEvent);
+
+using Batch = std::array<vst2::VstMidiEvent, kEventsPerBlock>;
+
+Batch controllers() {
+    Batch events;
+    for (uint32_t i = 0; i < kEventsPerBlock; ++i) events[i] = controller(i);
+    return events;
+}
+
+int32_t receiversOf(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
+
+void reportPerEvent(benchmark::State& state, uint64_t delivered) {
+    const uint64_t perIteration = uint64_t{kEventsPerBlock} * static_cast<uint64_t>(receiversOf(state));
+    // A lost event would make every figure per delivered event a lie.
+    if (delivered != perIteration * state.iterations()) {
+        state.SkipWithError("not every event reached every receiver");
+        return;
+    }
+    state.counters["per_event"] = benchmark::Counter(static_cast<double>(perIteration),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+// What a Send instance's output stage does for its block's events, and what
+// each receiver's input stage does with its input ring, one after the other.
+void fanOutRing(benchmark::State& state) {
+    const int32_t receivers = receiversOf(state);
+    const Batch output = controllers();
+    auto rings = std::make_unique<InputRing[]>(static_cast<size_t>(receivers));
+    ReceiverTarget members[ReceiverList::kCapacity];
+    for (int32_t i = 0; i < receivers; ++i) members[i] = ReceiverTarget{i + 1, rings[i].generation()};
+    auto list = std::make_unique<ReceiverList>();
+    list->publish(members, receivers);
+    Batch batch;
+    uint64_t delivered = 0;
+
+    for (auto _ : state) {
+        ReceiverTarget targets[ReceiverList::kCapacity];
+        const int32_t count = list->read(targets);
+        for (int32_t i = 0; i < count; ++i) {
+            rings[targets[i].slot - 1].push(kEventsPerBlock, targets[i].generation,
+                                            [&output](uint32_t index) -> const vst2::VstMidiEvent& {
+                                                return output[index];
+                                            });
+        }
+        for (int32_t i = 0; i < receivers; ++i) {
+            uint32_t taken = 0;
+            rings[i].drain([&](const vst2::VstMidiEvent& event) { batch[taken++] = event; });
+            benchmark::DoNotOptimize(batch.data());
+            benchmark::ClobberMemory();
+            delivered += taken;
+        }
+    }
+    reportPerEvent(state, delivered);
+}
+
+// Each receiver's memory is as large and as aligned as an input ring, so the
+// floor moves the same bytes through a working set of the same size.
+struct alignas(alignof(InputRing)) RingSizedBuffer {
+    unsigned char bytes[sizeof(InputRing)];
+};
+
+void fanOutFloor(benchmark::State& state) {
+    const int32_t receivers = receiversOf(state);
+    const Batch source = controllers();
+    auto buffers = std::make_unique<RingSizedBuffer[]>(static_cast<size_t>(receivers));
+    Batch batch;
+    uint64_t delivered = 0;
+
+    for (auto _ : state) {
+        for (int32_t i = 0; i < receivers; ++i) std::memcpy(buffers[i].bytes, source.data(), kBlockBytes);
+        benchmark::ClobberMemory();
+        for (int32_t i = 0; i < receivers; ++i) {
+            std::memcpy(batch.data(), buffers[i].bytes, kBlockBytes);
+            benchmark::DoNotOptimize(batch.data());
+            benchmark::ClobberMemory();
+            delivered += kEventsPerBlock;
+        }
+    }
+    reportPerEvent(state, delivered);
+}
+
+struct JackRingFree {
+    void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
+};
+
+void fanOutJack(benchmark::State& state) {
+    const int32_t receivers = receiversOf(state);
+    const Batch source = controllers();
+    std::vector<std::unique_ptr<jack_ringbuffer_t, JackRingFree>> rings;
+    for (int32_t i = 0; i < receivers; ++i) {
+        // A JACK ring holds one byte less than its size: one more byte fits a whole block.
+        rings.emplace_back(jack_ringbuffer_create(kBlockBytes + 1));
+        if (!rings.back()) {
+            state.SkipWithError("jack_ringbuffer_create failed");
+            return;
+        }
+    }
+    Batch batch;
+    uint64_t delivered = 0;
+
+    for (auto _ : state) {
+        for (auto& ring : rings) {
+            jack_ringbuffer_write(ring.get(), reinterpret_cast<const char*>(source.data()), kBlockBytes);
+        }
+        for (auto& ring : rings) {
+            const size_t bytes = jack_ringbuffer_read(ring.get(), reinterpret_cast<char*>(batch.data()), kBlockBytes);
+            benchmark::DoNotOptimize(batch.data());
+            benchmark::ClobberMemory();
+            delivered += bytes / sizeof(vst2::VstMidiEvent);
+        }
+    }
+    reportPerEvent(state, delivered);
+}
+
+// Host MIDI into a Send instance, its block, then every Receive instance's
+// block, each handing its 256 events to the host.
+void fanOutPlugin(benchmark::State& state) {
+    const int32_t receivers = receiversOf(state);
+    AudioBuffers audio;
+    std::unique_ptr<QorPlugin> sender = openInstance();
+    std::vector<std::unique_ptr<QorPlugin>> receiving;
+    bool opened = sender != nullptr;
+    for (int32_t i = 0; i < receivers && opened; ++i) {
+        receiving.push_back(openInstance());
+        opened = receiving.back() != nullptr;
+        if (opened) receiving.back()->setParameter(ModeParameter, 1.0f);
+    }
+    if (!opened) {
+        state.SkipWithError("the bus refused an instance");
+        return;
+    }
+    settle(*sender, audio);
+    for (auto& receiver : receiving) settle(*receiver, audio);
+    ControllerBlock block;
+    const uint64_t before = eventsHandedToHost();
+
+    for (auto _ : state) {
+        sender->processEvents(block.events());
+        sender->processReplacing(audio.inputs, audio.outputs, 64);
+        for (auto& receiver : receiving) receiver->processReplacing(audio.inputs, audio.outputs, 64);
+    }
+    reportPerEvent(state, eventsHandedToHost() - before);
+}
+
+void fanOutSizes(benchmark::internal::Benchmark* benchmark) {
+    for (int32_t receivers : kFanOutReceivers) benchmark->Arg(receivers);
+}
+
+BENCHMARK(fanOutRing)->Name(kFanOutRing)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutFloor)->Name(kFanOutFloor)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutJack)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutPlugin)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
+
+}  // namespace
+}  // namespace brinmesh::bench
