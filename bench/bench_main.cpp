@@ -70,7 +70,8 @@ std::vector<Ratio> ratios() {
     for (int32_t n : kFanOutReceivers) {
         const std::string size = " N=" + std::to_string(n);
         table.push_back({"fan-out ring/floor" + size, at(kFanOutRing, n), at(kFanOutFloor, n), Goal::AtMost, 2.0, ""});
-        table.push_back({"fan-out ring/jack" + size, at(kFanOutRing, n), at(kFanOutJack, n), Goal::AtMost, 1.0, ""});
+        table.push_back({"fan-out ring/jack bulk" + size, at(kFanOutRing, n), at(kFanOutJack, n), Goal::AtMost, 1.0, ""});
+        table.push_back({"fan-out ring/jack per event" + size, at(kFanOutRing, n), at(kFanOutJackPerEvent, n), Goal::AtMost, 1.0, ""});
         table.push_back({"fan-out plugin/floor" + size, at(kFanOutPlugin, n), at(kFanOutFloor, n), Goal::None, 0.0, ""});
         table.push_back({"fan-out plugin/ring" + size, at(kFanOutPlugin, n), at(kFanOutRing, n), Goal::None, 0.0, ""});
     }

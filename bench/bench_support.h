@@ -16,6 +16,7 @@ namespace brinmesh::bench {
 inline constexpr const char* kFanOutRing = "fanout/ring";
 inline constexpr const char* kFanOutFloor = "fanout/floor";
 inline constexpr const char* kFanOutJack = "fanout/jack";
+inline constexpr const char* kFanOutJackPerEvent = "fanout/jack-per-event";
 inline constexpr const char* kFanOutPlugin = "fanout/plugin";
 inline constexpr const char* kIdlePlugin = "idle/plugin";
 inline constexpr const char* kIdleCopy = "idle/copy";

@@ -57,14 +57,14 @@ void fanOutRing(benchmark::State& state) {
         ReceiverTarget targets[ReceiverList::kCapacity];
         const int32_t count = list->read(targets);
         for (int32_t i = 0; i < count; ++i) {
-            rings[targets[i].slot - 1].push(kEventsPerBlock, targets[i].generation,
-                                            [&output](uint32_t index) -> const vst2::VstMidiEvent& {
-                                                return output[index];
-                                            });
+            rings[targets[i].slot - 1].push(output.data(), kEventsPerBlock, targets[i].generation);
         }
         for (int32_t i = 0; i < receivers; ++i) {
             uint32_t taken = 0;
-            rings[i].drain([&](const vst2::VstMidiEvent& event) { batch[taken++] = event; });
+            rings[i].drainRuns([&](const vst2::VstMidiEvent* events, uint32_t count) {
+                std::memcpy(&batch[taken], events, count * sizeof(vst2::VstMidiEvent));
+                taken += count;
+            });
             benchmark::DoNotOptimize(batch.data());
             benchmark::ClobberMemory();
             delivered += taken;
@@ -103,6 +103,8 @@ struct JackRingFree {
     void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
 };
 
+// The ring written and read in one bulk copy per block: the best JACK's ring
+// can do, since it is then a plain copy.
 void fanOutJack(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     const Batch source = controllers();
@@ -127,6 +129,41 @@ void fanOutJack(benchmark::State& state) {
             benchmark::DoNotOptimize(batch.data());
             benchmark::ClobberMemory();
             delivered += bytes / sizeof(vst2::VstMidiEvent);
+        }
+    }
+    reportPerEvent(state, delivered);
+}
+
+// JACK's ring as MIDI code usually drives it: one event per write and per read.
+void fanOutJackPerEvent(benchmark::State& state) {
+    const int32_t receivers = receiversOf(state);
+    const Batch source = controllers();
+    std::vector<std::unique_ptr<jack_ringbuffer_t, JackRingFree>> rings;
+    for (int32_t i = 0; i < receivers; ++i) {
+        rings.emplace_back(jack_ringbuffer_create(kBlockBytes + 1));
+        if (!rings.back()) {
+            state.SkipWithError("jack_ringbuffer_create failed");
+            return;
+        }
+    }
+    Batch batch;
+    uint64_t delivered = 0;
+
+    for (auto _ : state) {
+        for (auto& ring : rings) {
+            for (const vst2::VstMidiEvent& event : source) {
+                jack_ringbuffer_write(ring.get(), reinterpret_cast<const char*>(&event), sizeof event);
+            }
+        }
+        for (auto& ring : rings) {
+            uint32_t taken = 0;
+            while (jack_ringbuffer_read(ring.get(), reinterpret_cast<char*>(&batch[taken]), sizeof(vst2::VstMidiEvent)) ==
+                   sizeof(vst2::VstMidiEvent)) {
+                ++taken;
+            }
+            benchmark::DoNotOptimize(batch.data());
+            benchmark::ClobberMemory();
+            delivered += taken;
         }
     }
     reportPerEvent(state, delivered);
@@ -169,6 +206,7 @@ void fanOutSizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(fanOutRing)->Name(kFanOutRing)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutFloor)->Name(kFanOutFloor)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutJack)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutJackPerEvent)->Name(kFanOutJackPerEvent)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutPlugin)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
 
 }  // namespace

@@ -4,12 +4,17 @@
 // It lives in the bus, not in the instance, so a late writer never touches
 // freed memory; a generation number tells writers whether the membership
 // they looked up is still the one the slot has.
+//
+// A writer claims a run of cells with one compare-and-swap, copies its events
+// in, and publishes the whole run with one release store of a run header in
+// the run's first cell. The reader takes runs in order and clears each header
+// it has taken, so a header it finds is always one of the current lap.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <new>
+#include <cstring>
 
 #include "vst2/aeffect.h"
 
@@ -22,41 +27,67 @@ public:
     // [any thread] Appends the first events that fit; the rest count as dropped.
     // Nothing is written when the ring has moved past `generation` (its
     // instance left the port or the bus). Returns the number appended.
-    template <typename EventAt>
-    uint32_t push(uint32_t count, uint32_t generation, EventAt&& eventAt) {
-        return pushChecked(count, true, generation, eventAt);
+    uint32_t push(const vst2::VstMidiEvent* events, uint32_t count, uint32_t generation) {
+        uint32_t first = 0;
+        uint32_t writeGeneration = 0;
+        const uint32_t accepted = reserve(count, true, generation, first, writeGeneration);
+        const uint32_t start = first % kCapacity;
+        const uint32_t beforeWrap = std::min(accepted, kCapacity - start);
+        std::memcpy(&cells[start], events, beforeWrap * sizeof(vst2::VstMidiEvent));
+        std::memcpy(&cells[0], events + beforeWrap, (accepted - beforeWrap) * sizeof(vst2::VstMidiEvent));
+        publish(first, accepted, writeGeneration);
+        return accepted;
     }
 
     // [owner's audio thread] The owner's own events, in whatever generation is current.
     template <typename EventAt>
     uint32_t pushOwn(uint32_t count, EventAt&& eventAt) {
-        return pushChecked(count, false, 0, eventAt);
+        uint32_t first = 0;
+        uint32_t writeGeneration = 0;
+        const uint32_t accepted = reserve(count, false, 0, first, writeGeneration);
+        for (uint32_t i = 0; i < accepted; ++i) cells[(first + i) % kCapacity] = eventAt(i);
+        publish(first, accepted, writeGeneration);
+        return accepted;
     }
 
-    // [owner's audio thread] Takes every published event in order; events
-    // written for an earlier generation are discarded. Returns the events taken.
-    template <typename Take>
-    uint32_t drain(Take&& take) {
+    // [owner's audio thread] Takes every published event in order, handed over
+    // as contiguous runs (takeRun(events, count)); runs written for an earlier
+    // generation are discarded. Returns the events taken.
+    template <typename TakeRun>
+    uint32_t drainRuns(TakeRun&& takeRun) {
+        const uint32_t start = head.load(std::memory_order_relaxed);
+        // An idle ring costs one load: nothing else is touched.
+        if (static_cast<uint32_t>(headers[start % kCapacity].load(std::memory_order_acquire)) != start + 1) return 0;
         const uint32_t current = generation();
-        uint32_t position = head.load(std::memory_order_relaxed);
+        uint32_t position = start;
         uint32_t taken = 0;
         for (;;) {
-            const uint64_t stamp = stamps[position % kCapacity].load(std::memory_order_acquire);
-            if (static_cast<uint32_t>(stamp) != position + 1) break;
-            const vst2::VstMidiEvent& event = cells[position % kCapacity];
-            if (static_cast<uint32_t>(stamp >> 32) == current) {
-                take(event);
-                ++taken;
+            const uint32_t cell = position % kCapacity;
+            const uint64_t header = headers[cell].load(std::memory_order_acquire);
+            if (static_cast<uint32_t>(header) != position + 1) break;
+            const uint32_t length = runLengths[cell];
+            if (static_cast<uint32_t>(header >> 32) == current) {
+                takeRun(&cells[cell], length);
+                taken += length;
             }
-            ++position;
+            headers[cell].store(0, std::memory_order_relaxed);
+            position += length;
         }
         head.store(position, std::memory_order_release);
         return taken;
     }
 
+    // [owner's audio thread] As drainRuns, one event at a time.
+    template <typename Take>
+    uint32_t drain(Take&& take) {
+        return drainRuns([&take](const vst2::VstMidiEvent* events, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i) take(events[i]);
+        });
+    }
+
     // [owner's audio thread] Empties the ring; returns the events thrown away.
     uint32_t discardAll() {
-        return drain([](const vst2::VstMidiEvent&) {});
+        return drainRuns([](const vst2::VstMidiEvent*, uint32_t) {});
     }
 
     // [any thread]
@@ -80,16 +111,15 @@ public:
     void resetDrops() { dropped.store(0, std::memory_order_relaxed); }
 
 private:
-    template <typename EventAt>
-    uint32_t pushChecked(uint32_t count, bool checkGeneration, uint32_t expected, EventAt& eventAt) {
+    // Claims up to `count` cells from `first` on; counts the rest as dropped.
+    uint32_t reserve(uint32_t count, bool checkGeneration, uint32_t expected, uint32_t& first,
+                     uint32_t& writeGeneration) {
         if (count == 0) return 0;
         uint64_t word = reservation.load(std::memory_order_acquire);
-        uint32_t first = 0;
         uint32_t accepted = 0;
-        uint32_t generationOfWrite = 0;
         for (;;) {
-            generationOfWrite = static_cast<uint32_t>(word >> 32);
-            if (checkGeneration && generationOfWrite != expected) return 0;
+            writeGeneration = static_cast<uint32_t>(word >> 32);
+            if (checkGeneration && writeGeneration != expected) return 0;
             first = static_cast<uint32_t>(word);
             const uint32_t used = first - head.load(std::memory_order_acquire);
             accepted = std::min(count, kCapacity - std::min(used, kCapacity));
@@ -100,14 +130,20 @@ private:
                 break;
             }
         }
-        for (uint32_t i = 0; i < accepted; ++i) {
-            const uint32_t position = first + i;
-            cells[position % kCapacity] = eventAt(i);
-            stamps[position % kCapacity].store((uint64_t{generationOfWrite} << 32) | (position + 1),
-                                               std::memory_order_release);
-        }
         if (accepted < count) dropped.fetch_add(count - accepted, std::memory_order_relaxed);
         return accepted;
+    }
+
+    // A run that crosses the end of the storage is published as two runs.
+    void publish(uint32_t first, uint32_t count, uint32_t writeGeneration) {
+        while (count > 0) {
+            const uint32_t cell = first % kCapacity;
+            const uint32_t length = std::min(count, kCapacity - cell);
+            runLengths[cell] = length;
+            headers[cell].store((uint64_t{writeGeneration} << 32) | (first + 1), std::memory_order_release);
+            first += length;
+            count -= length;
+        }
     }
 
     // Writers: generation in the high half, next free position in the low half.
@@ -115,8 +151,9 @@ private:
     std::atomic<uint64_t> dropped{0};
     // Reader: the oldest position not yet taken.
     alignas(64) std::atomic<uint32_t> head{0};
-    // Per cell: the generation it was written in and its position + 1, once published.
-    alignas(64) std::atomic<uint64_t> stamps[kCapacity]{};
+    // In a run's first cell, once published: its generation and its position + 1.
+    alignas(64) std::atomic<uint64_t> headers[kCapacity]{};
+    uint32_t runLengths[kCapacity]{};
     vst2::VstMidiEvent cells[kCapacity]{};
 };
 

@@ -79,8 +79,8 @@ void VSTPlugin::routeInput() {
 
     // Releases leave before the block's new input, so a note played again
     // right after a release is not cut off by the release's note-off.
-    OutgoingEvent release;
-    while (ownReleaseRing.pop(release)) pushOutput(release.event, release.ownHost);
+    for (uint32_t i = 0; i < ownReleases.count(); ++i) pushOutput(ownReleases[i], ownReleases.ownHost(i));
+    ownReleases.clear();
 
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
@@ -91,7 +91,7 @@ void VSTPlugin::routeInput() {
     }
 
     bool releasedToPeers = false;
-    if (releaseTargetCount > 0 && !peerReleaseRing.empty()) {
+    if (releaseTargetCount > 0 && !peerReleases.empty()) {
         deliverPeerReleases(releaseTargets, releaseTargetCount);
         releasedToPeers = true;
     }
@@ -131,7 +131,7 @@ void VSTPlugin::routeOutput() {
     notifyEditor(ActivityOutputIdle);
     bool foundReceivers = false;
     bool handedToHost = false;
-    const uint32_t count = outputRing.count();
+    const uint32_t count = outputEvents.count();
     if (count > 0) {
         uint32_t batched = 0;
         const bool toHost = block.mode == Receive || block.thru || flushToHost;
@@ -139,20 +139,17 @@ void VSTPlugin::routeOutput() {
             ReceiverTarget targets[ReceiverList::kCapacity];
             const int32_t receiverCount = bus.receivers(block.port).read(targets);
             for (int32_t i = 0; i < receiverCount; ++i) {
-                bus.inputRing(targets[i].slot).push(count, targets[i].generation,
-                                                     [this](uint32_t index) -> const vst2::VstMidiEvent& {
-                                                         return outputRing[index].event;
-                                                     });
+                bus.inputRing(targets[i].slot).push(outputEvents.data(), count, targets[i].generation);
             }
             foundReceivers = receiverCount > 0;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            const OwnHost ownHost = outputRing[i].ownHost;
+            const OwnHost ownHost = outputEvents.ownHost(i);
             if (ownHost == OwnHost::Always || (ownHost == OwnHost::AsRouted && toHost)) {
-                hostBatchEvents[batched++] = outputRing[i].event;
+                hostBatchEvents[batched++] = outputEvents[i];
             }
         }
-        outputRing.clear();
+        outputEvents.clear();
         if (batched > 0) {
             hostBatch.numEvents = static_cast<int32_t>(batched);
             hostBatch.reserved = 0;
@@ -183,12 +180,9 @@ void VSTPlugin::releaseHeldNotesNow() {
 
 void VSTPlugin::deliverPeerReleases(const ReceiverTarget* targets, int32_t targetCount) {
     for (int32_t i = 0; i < targetCount; ++i) {
-        bus.inputRing(targets[i].slot).push(peerReleaseRing.count(), targets[i].generation,
-                                             [this](uint32_t index) -> const vst2::VstMidiEvent& {
-                                                 return peerReleaseRing[index];
-                                             });
+        bus.inputRing(targets[i].slot).push(peerReleases.data(), peerReleases.count(), targets[i].generation);
     }
-    peerReleaseRing.clear();
+    peerReleases.clear();
 }
 
 void VSTPlugin::sendPanic() {
@@ -199,10 +193,7 @@ void VSTPlugin::sendPanic() {
         ReceiverTarget targets[ReceiverList::kCapacity];
         const int32_t count = bus.receivers(block.port).read(targets);
         for (int32_t i = 0; i < count; ++i) {
-            bus.inputRing(targets[i].slot).push(kChannelCount, targets[i].generation,
-                                                 [&](uint32_t channel) -> const vst2::VstMidiEvent& {
-                                                     return allNotesOff[channel];
-                                                 });
+            bus.inputRing(targets[i].slot).push(allNotesOff, kChannelCount, targets[i].generation);
         }
     }
     if (toOwnOutput) {
@@ -211,19 +202,19 @@ void VSTPlugin::sendPanic() {
 }
 
 void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost) {
-    if (!outputRing.push(OutgoingEvent{event, ownHost})) countDrop();
+    if (!outputEvents.push(event, ownHost)) countDrop();
 }
 
 void VSTPlugin::writeOwnNoteOffs() {
     heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool ownHostHeard) {
         const OwnHost ownHost = ownHostHeard ? OwnHost::Always : OwnHost::Never;
-        if (!ownReleaseRing.push(OutgoingEvent{makeNoteOff(channel, note), ownHost})) countDrop();
+        if (!ownReleases.push(makeNoteOff(channel, note), ownHost)) countDrop();
     });
 }
 
 void VSTPlugin::writePeerNoteOffs() {
     heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool) {
-        if (!peerReleaseRing.push(makeNoteOff(channel, note))) countDrop();
+        if (!peerReleases.push(makeNoteOff(channel, note))) countDrop();
     });
 }
 

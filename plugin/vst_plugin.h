@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/event_ring.h"
+#include "plugin/event_buffer.h"
 #include "plugin/held_note_table.h"
 #include "plugin/program_record.h"
 #include "plugin/receiver_list.h"
@@ -81,15 +81,6 @@ protected:
     }
 
 private:
-    // An event on its way out and whether the own host gets it: a note-off
-    // goes to the own host exactly when its note-on did, whatever thru and the
-    // mode are by then; everything else follows the mode and thru.
-    enum class OwnHost : uint8_t { AsRouted, Always, Never };
-    struct OutgoingEvent {
-        vst2::VstMidiEvent event;
-        OwnHost ownHost;
-    };
-
     // Control side, all [bus guard held].
     void applyParameter(int32_t index, float value);
     void applyMode(int32_t requested);
@@ -146,9 +137,10 @@ private:
     bool flushNextBlock = false;
     ReceiverTarget releaseTargets[ReceiverList::kCapacity];
     int32_t releaseTargetCount = 0;
-    EventRing<OutgoingEvent, kRingCapacity> outputRing;
-    EventRing<OutgoingEvent, kRingCapacity> ownReleaseRing;
-    EventRing<vst2::VstMidiEvent, kRingCapacity> peerReleaseRing;
+    EventBuffer<kRingCapacity> outputEvents;
+    EventBuffer<kRingCapacity> ownReleases;
+    // Kept until a release finds receivers to take them.
+    EventBuffer<kRingCapacity> peerReleases;
     HeldNoteTable heldNotes;
     struct HostBatch {
         int32_t numEvents;
