@@ -102,68 +102,52 @@ void fanOutFloor(benchmark::State& state) {
 struct JackRingFree {
     void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
 };
+using JackRings = std::vector<std::unique_ptr<jack_ringbuffer_t, JackRingFree>>;
 
-// The ring written and read in one bulk copy per block: the best JACK's ring
-// can do, since it is then a plain copy.
+// One ring per receiver, each room for a whole block; empty when JACK refuses one.
+JackRings jackRings(int32_t receivers) {
+    JackRings rings;
+    for (int32_t i = 0; i < receivers; ++i) {
+        // A JACK ring holds one byte less than its size.
+        rings.emplace_back(jack_ringbuffer_create(kBlockBytes + 1));
+        if (!rings.back()) return {};
+    }
+    return rings;
+}
+
+// JACK's ring doing the same job, either written and read in one bulk copy
+// per block (the best it can do: then it is a plain copy) or, as MIDI code
+// usually drives it, one event per write and per read.
+template <bool OneEventPerCall>
 void fanOutJack(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     const Batch source = controllers();
-    std::vector<std::unique_ptr<jack_ringbuffer_t, JackRingFree>> rings;
-    for (int32_t i = 0; i < receivers; ++i) {
-        // A JACK ring holds one byte less than its size: one more byte fits a whole block.
-        rings.emplace_back(jack_ringbuffer_create(kBlockBytes + 1));
-        if (!rings.back()) {
-            state.SkipWithError("jack_ringbuffer_create failed");
-            return;
-        }
+    JackRings rings = jackRings(receivers);
+    if (rings.empty()) {
+        state.SkipWithError("jack_ringbuffer_create failed");
+        return;
     }
+    constexpr size_t kEventBytes = sizeof(vst2::VstMidiEvent);
+    constexpr size_t kCallBytes = OneEventPerCall ? kEventBytes : kBlockBytes;
     Batch batch;
     uint64_t delivered = 0;
 
     for (auto _ : state) {
         for (auto& ring : rings) {
-            jack_ringbuffer_write(ring.get(), reinterpret_cast<const char*>(source.data()), kBlockBytes);
-        }
-        for (auto& ring : rings) {
-            const size_t bytes = jack_ringbuffer_read(ring.get(), reinterpret_cast<char*>(batch.data()), kBlockBytes);
-            benchmark::DoNotOptimize(batch.data());
-            benchmark::ClobberMemory();
-            delivered += bytes / sizeof(vst2::VstMidiEvent);
-        }
-    }
-    reportPerEvent(state, delivered);
-}
-
-// JACK's ring as MIDI code usually drives it: one event per write and per read.
-void fanOutJackPerEvent(benchmark::State& state) {
-    const int32_t receivers = receiversOf(state);
-    const Batch source = controllers();
-    std::vector<std::unique_ptr<jack_ringbuffer_t, JackRingFree>> rings;
-    for (int32_t i = 0; i < receivers; ++i) {
-        rings.emplace_back(jack_ringbuffer_create(kBlockBytes + 1));
-        if (!rings.back()) {
-            state.SkipWithError("jack_ringbuffer_create failed");
-            return;
-        }
-    }
-    Batch batch;
-    uint64_t delivered = 0;
-
-    for (auto _ : state) {
-        for (auto& ring : rings) {
-            for (const vst2::VstMidiEvent& event : source) {
-                jack_ringbuffer_write(ring.get(), reinterpret_cast<const char*>(&event), sizeof event);
+            for (size_t offset = 0; offset < kBlockBytes; offset += kCallBytes) {
+                jack_ringbuffer_write(ring.get(), reinterpret_cast<const char*>(source.data()) + offset, kCallBytes);
             }
         }
         for (auto& ring : rings) {
-            uint32_t taken = 0;
-            while (jack_ringbuffer_read(ring.get(), reinterpret_cast<char*>(&batch[taken]), sizeof(vst2::VstMidiEvent)) ==
-                   sizeof(vst2::VstMidiEvent)) {
-                ++taken;
+            size_t bytes = 0;
+            while (bytes < kBlockBytes) {
+                const size_t read = jack_ringbuffer_read(ring.get(), reinterpret_cast<char*>(batch.data()) + bytes, kCallBytes);
+                if (read == 0) break;
+                bytes += read;
             }
             benchmark::DoNotOptimize(batch.data());
             benchmark::ClobberMemory();
-            delivered += taken;
+            delivered += bytes / kEventBytes;
         }
     }
     reportPerEvent(state, delivered);
@@ -205,8 +189,8 @@ void fanOutSizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(fanOutRing)->Name(kFanOutRing)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutFloor)->Name(kFanOutFloor)->Apply(fanOutSizes)->Apply(withFastest);
-BENCHMARK(fanOutJack)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withFastest);
-BENCHMARK(fanOutJackPerEvent)->Name(kFanOutJackPerEvent)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutJack<false>)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutJack<true>)->Name(kFanOutJackPerEvent)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutPlugin)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
 
 }  // namespace
