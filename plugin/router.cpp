@@ -67,14 +67,12 @@ void VSTPlugin::routeInput() {
     flushToHost = flushNextBlock;
     flushNextBlock = false;
 
-    releaseTargetCount = 0;
+    // A release owed to a port goes to the receivers that port has now.
+    ReceiverTarget releaseTargets[ReceiverList::kCapacity];
+    int32_t releaseTargetCount = 0;
     if (block.portReleaseRequested) {
         releaseHeldNotesNow();
-        ReceiverTarget targets[ReceiverList::kCapacity];
-        const int32_t count = bus.receivers(block.releasePort).read(targets);
-        for (int32_t i = 0; i < count; ++i) {
-            if (targets[i].slot != slot) releaseTargets[releaseTargetCount++] = targets[i];
-        }
+        releaseTargetCount = otherReceivers(block.releasePort, releaseTargets);
     }
 
     // Releases leave before the block's new input, so a note played again
@@ -222,20 +220,25 @@ void VSTPlugin::releaseOnClose() {
     // The host no longer runs this instance's blocks, so what a block would
     // have sent to the port's receivers is sent now, directly.
     const RoutingState pending = control.beginBlock();
-    ReceiverTarget targets[ReceiverList::kCapacity];
-    const auto releaseTo = [&](int32_t releasePort) {
+    const auto releaseTo = [this](int32_t releasePort) {
         writePeerNoteOffs();
         heldNotes.clear();
-        int32_t count = 0;
-        const int32_t found = bus.receivers(releasePort).read(targets);
-        for (int32_t i = 0; i < found; ++i) {
-            if (targets[i].slot != slot) targets[count++] = targets[i];
-        }
+        ReceiverTarget targets[ReceiverList::kCapacity];
+        const int32_t count = otherReceivers(releasePort, targets);
         if (count > 0) deliverPeerReleases(targets, count);
     };
     if (pending.portReleaseRequested) releaseTo(pending.releasePort);
     releaseTo(port);
     flagReceiversForRelease(port);
+}
+
+int32_t VSTPlugin::otherReceivers(int32_t receiversPort, ReceiverTarget* targets) const {
+    const int32_t found = bus.receivers(receiversPort).read(targets);
+    int32_t count = 0;
+    for (int32_t i = 0; i < found; ++i) {
+        if (targets[i].slot != slot) targets[count++] = targets[i];
+    }
+    return count;
 }
 
 }  // namespace brinmesh

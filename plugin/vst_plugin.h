@@ -101,12 +101,14 @@ private:
     void takeInputEvent(const vst2::VstMidiEvent& event);
     void releaseHeldNotesNow();
     void deliverPeerReleases(const ReceiverTarget* targets, int32_t targetCount);
+    // [any thread] The receivers of a port other than this instance; returns how many.
+    int32_t otherReceivers(int32_t receiversPort, ReceiverTarget* targets) const;
     void sendPanic();
     void pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost = OwnHost::AsRouted);
     // Note-offs for every held note, in entry order.
     void writeOwnNoteOffs();
     void writePeerNoteOffs();
-    void countDrop(uint64_t events = 1) { outputDrops.fetch_add(events, std::memory_order_relaxed); }
+    void countDrop() { outputDrops.fetch_add(1, std::memory_order_relaxed); }
 
     PortBus& bus;
 
@@ -135,8 +137,6 @@ private:
     int32_t muteBlocksLeft = 0;
     bool flushToHost = false;
     bool flushNextBlock = false;
-    ReceiverTarget releaseTargets[ReceiverList::kCapacity];
-    int32_t releaseTargetCount = 0;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
     // Kept until a release finds receivers to take them.

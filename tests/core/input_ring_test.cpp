@@ -24,7 +24,9 @@ std::vector<int32_t> drainTags(InputRing& ring) {
 }
 
 uint32_t pushTags(InputRing& ring, int32_t first, uint32_t count, uint32_t generation) {
-    return ring.push(count, generation, [&](uint32_t i) { return tagged(first + static_cast<int32_t>(i)); });
+    std::vector<vst2::VstMidiEvent> events;
+    for (uint32_t i = 0; i < count; ++i) events.push_back(tagged(first + static_cast<int32_t>(i)));
+    return ring.push(events.data(), count, generation);
 }
 
 TEST(InputRing, KeepsOrderAcrossManyLapsAndDropsWhatDoesNotFit) {
@@ -67,7 +69,9 @@ TEST(InputRing, ManyProducersOneConsumerLoseNothingUnaccounted) {
     for (int p = 0; p < kProducers; ++p) {
         producers.emplace_back([&, p] {
             for (int32_t i = 0; i < kPerProducer; i += 4) {
-                ring->push(4, 0, [&](uint32_t k) { return tagged(p * kPerProducer + i + static_cast<int32_t>(k)); });
+                const vst2::VstMidiEvent run[4] = {tagged(p * kPerProducer + i), tagged(p * kPerProducer + i + 1),
+                                                   tagged(p * kPerProducer + i + 2), tagged(p * kPerProducer + i + 3)};
+                ring->push(run, 4, 0);
             }
             running.fetch_sub(1);
         });
