@@ -1,5 +1,6 @@
-// The final plug-in class the entry point makes: a VSTPlugin that will also
-// own the instance's editor object once the editor exists.
+// The final plug-in class the entry point makes: a VSTPlugin that also owns
+// the instance's editor object, offered to the host only where a toolkit can
+// run (see editor/toolkit.h).
 #pragma once
 
 #include "plugin/vst_plugin.h"
@@ -8,7 +9,10 @@ namespace brinmesh {
 
 class QorPlugin final : public VSTPlugin {
 public:
-    using VSTPlugin::VSTPlugin;
+    // [host's creating thread] Sets *failed to 1 when the instance must not be used.
+    QorPlugin(vst2::HostCallback host, uint8_t* failed);
+    // [host's closing thread] Closes an editor the host left open.
+    ~QorPlugin() override;
 };
 
 }  // namespace brinmesh

@@ -73,6 +73,8 @@ public:
     void requestReleaseFromPeer() { control.requestRelease(); }
     // [any thread] 1 to 64 once registered.
     int32_t getSlot() const { return slot; }
+    // [GUI thread] The editor says whether it is closed; notices wait while it is.
+    void setEditorClosed(bool closed) { editorClosed.store(closed, std::memory_order_relaxed); }
 
 protected:
     // [any thread] Hands a notice index to the open editor; nothing without one.

@@ -8,6 +8,10 @@ packages=(
   libsmf-dev          # Standard MIDI Files for the routing demo
   libjack-jackd2-dev  # only its lock-free ring buffer, as a benchmark peer
   dpf-plugins-vst     # third-party VST 2 plug-ins our host is tested against
+  libwxgtk3.2-dev libgtk-3-dev  # the editor's toolkit
+  libx11-dev libpng-dev         # our host's X11 side and its screenshots
+  xvfb xauth                    # an X server for the editor tests
+  libgtk2.0-dev                 # a GTK 2 program of ours that loads the plug-in
 )
 
 missing=()

@@ -53,8 +53,12 @@ public:
     virtual void processReplacing(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
 
     AEffEditor* getEditor() const { return editor; }
-    // Takes ownership; the base destructor deletes it.
-    void setEditor(AEffEditor* newEditor) { editor = newEditor; }
+    // Takes ownership (the base destructor deletes it) and tells the host
+    // whether an editor is offered.
+    void setEditor(AEffEditor* newEditor) {
+        editor = newEditor;
+        setFlag(effFlagsHasEditor, newEditor != nullptr);
+    }
 
 protected:
     void setNumInputs(int32_t count) { effect.numInputs = count; }

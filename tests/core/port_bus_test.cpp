@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/qor_plugin.h"
+#include "plugin/vst_plugin.h"
 
 namespace brinmesh {
 namespace {
@@ -20,7 +20,7 @@ class PortBusTest : public ::testing::Test {
 protected:
     VSTPlugin& add() {
         uint8_t failed = 0;
-        plugins.push_back(std::make_unique<QorPlugin>(quietHost, &failed));
+        plugins.push_back(std::make_unique<VSTPlugin>(quietHost, &failed));
         EXPECT_EQ(failed, 0);
         return *plugins.back();
     }

@@ -1,6 +1,7 @@
 // What a host learns about an instance, the entry point's refusals, the limit
 // of 64 instances and how slots are handed out.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -11,7 +12,7 @@ namespace {
 
 using LifecycleTest = PluginTest;
 
-TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunksAndNoEditorYet) {
+TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunks) {
     HostedInstance& instance = create();
     const vst2::AEffect& effect = instance.effect();
     EXPECT_EQ(effect.magic, vst2::kEffectMagic);
@@ -21,14 +22,19 @@ TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunksAndNoEditorYet) {
     EXPECT_EQ(effect.numPrograms, 1);
     EXPECT_EQ(effect.numParams, 4);
     EXPECT_EQ(effect.version, 1);
+    // An editor is offered only where the toolkit can run: an X display is named.
+    const char* display = std::getenv("DISPLAY");
+    const int32_t editor = display != nullptr && display[0] != '\0' ? vst2::effFlagsHasEditor : 0;
     EXPECT_EQ(effect.flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsCanMono |
-                                vst2::effFlagsIsSynth);
+                                vst2::effFlagsIsSynth | editor);
     EXPECT_EQ(instance.category(), vst2::kPlugCategSynth);
     EXPECT_EQ(instance.vstVersion(), 2300);
     EXPECT_EQ(instance.dispatch(vst2::effIdentify), vst2::fourCharCode('N', 'v', 'E', 'f'));
     EXPECT_EQ(instance.vendorVersion(), 1);
     EXPECT_EQ(instance.dispatch(9999), 0) << "an unknown opcode answers 0";
-    EXPECT_EQ(instance.dispatch(vst2::effEditOpen), 0) << "no editor yet";
+    if (editor == 0) {
+        EXPECT_EQ(instance.dispatch(vst2::effEditOpen), 0);
+    }
 }
 
 TEST_F(LifecycleTest, NamesFitTheInterfaceLimits) {

@@ -1,0 +1,28 @@
+// The toolkit window that stands in the host's X11 window for as long as the
+// editor is open: a native container whose own window is reparented into the
+// host's, at its top-left corner, so the panel can be created as its child.
+// Owned by the editor bridge between open and close.
+#pragma once
+
+#include <wx/log.h>
+#include <wx/nativewin.h>
+
+namespace brinmesh {
+
+class QorPluginEditorWindow : public wxNativeContainerWindow {
+public:
+    QorPluginEditorWindow() = default;
+    ~QorPluginEditorWindow() override = default;
+
+    // [toolkit thread] False when the host's window cannot be used.
+    bool attachToHost(unsigned long hostWindow, int width, int height);
+    // [toolkit thread] Removes every window the open added from the host's
+    // window and destroys this object with its children, before returning.
+    void detachFromHost();
+
+private:
+    // The toolkit shows no log messages while an editor window exists.
+    wxLogNull noLog;
+};
+
+}  // namespace brinmesh

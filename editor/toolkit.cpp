@@ -1,0 +1,111 @@
+#include "editor/toolkit.h"
+
+#include <dlfcn.h>
+#include <gdk/gdk.h>
+#include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "editor/my_dll_app.h"
+
+wxIMPLEMENT_APP_NO_MAIN(brinmesh::MyDllApp);
+
+namespace brinmesh::toolkit {
+namespace {
+
+enum class State { NotStarted, Running, Failed };
+
+std::mutex startGuard;
+std::atomic<State> state{State::NotStarted};
+std::thread::id owner;
+
+constexpr size_t kPathCapacity = 1024;
+
+// The toolkit keeps pointers into its argument vector for the life of the
+// process, so it is made once and never freed. Its only argument is the
+// library's own path, not the host's executable.
+char** argumentVector() {
+    static char** vector = [] {
+        auto** made = new char*[2];
+        made[0] = new char[kPathCapacity];
+        made[0][0] = '\0';
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&argumentVector), &info) != 0 && info.dli_fname != nullptr) {
+            std::strncpy(made[0], info.dli_fname, kPathCapacity - 1);
+            made[0][kPathCapacity - 1] = '\0';
+        }
+        made[1] = nullptr;
+        return made;
+    }();
+    return vector;
+}
+
+bool start() {
+    // The host hands X11 windows, so GDK must not pick another backend.
+    gdk_set_allowed_backends("x11");
+    // The toolkit's assertion dialogs must never appear inside a host.
+    wxSetAssertHandler(nullptr);
+    int argumentCount = 1;
+    if (!wxEntryStart(argumentCount, argumentVector())) {
+        wxEntryCleanup();
+        return false;
+    }
+    if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return false;
+    }
+    // Log messages go to the host's log, never into message boxes.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    return true;
+}
+
+}  // namespace
+
+bool canBeOffered() {
+    if (state.load(std::memory_order_acquire) == State::Failed) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') return false;
+    // Starting GTK 3 in a GTK 2 process aborts the host.
+    return dlsym(RTLD_DEFAULT, "gtk_progress_get_type") == nullptr;
+}
+
+bool ensureRunning() {
+    std::lock_guard<std::mutex> lock(startGuard);
+    switch (state.load(std::memory_order_acquire)) {
+        case State::Running: return owner == std::this_thread::get_id();
+        case State::Failed: return false;
+        case State::NotStarted: break;
+    }
+    if (!canBeOffered() || !start()) {
+        state.store(State::Failed, std::memory_order_release);
+        return false;
+    }
+    owner = std::this_thread::get_id();
+    state.store(State::Running, std::memory_order_release);
+    return true;
+}
+
+bool isToolkitThread() {
+    if (state.load(std::memory_order_acquire) != State::Running) return false;
+    std::lock_guard<std::mutex> lock(startGuard);
+    return owner == std::this_thread::get_id();
+}
+
+void processPendingEvents() {
+    // Bounded, so a flood of events never keeps the host's idle call.
+    for (int turn = 0; turn < 100 && g_main_context_iteration(nullptr, FALSE); ++turn) {
+    }
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+void sync() { gdk_display_sync(gdk_display_get_default()); }
+
+}  // namespace brinmesh::toolkit

@@ -1,0 +1,117 @@
+// The editor as a Linux host sees it: its rectangle, opening it into a plain
+// X11 window of the host's, idling and closing it, with several instances.
+#include "tests/editor/x11_host_window.h"
+#include "tests/plugin/plugin_fixture.h"
+
+namespace brinmesh::testing {
+namespace {
+
+class EditorTest : public PluginTest {
+protected:
+    void SetUp() override {
+        if (!displayProblem().empty()) GTEST_FAIL() << displayProblem();
+    }
+    static vst2::ERect rectOf(HostedInstance& instance) {
+        vst2::ERect* rect = nullptr;
+        EXPECT_EQ(instance.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+        return rect != nullptr ? *rect : vst2::ERect{};
+    }
+    static void idle(HostedInstance& instance, int times = 3) {
+        for (int i = 0; i < times; ++i) instance.dispatch(vst2::effEditIdle);
+    }
+};
+
+TEST_F(EditorTest, IsOfferedAndReportsItsRectangleBeforeAndAfterTheFirstOpen) {
+    HostedInstance& instance = create();
+    EXPECT_NE(instance.effect().flags & vst2::effFlagsHasEditor, 0);
+    const vst2::ERect before = rectOf(instance);
+    EXPECT_EQ((std::vector<int>{before.top, before.left, before.bottom, before.right}), (std::vector<int>{0, 0, 199, 169}));
+    X11HostWindow host(300, 300);
+    EXPECT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    const vst2::ERect open = rectOf(instance);
+    EXPECT_EQ((std::vector<int>{open.top, open.left, open.bottom, open.right}), (std::vector<int>{0, 0, 200, 170}));
+    EXPECT_EQ(instance.dispatch(vst2::effEditKeyDown, 'a'), -1);
+    EXPECT_EQ(instance.dispatch(vst2::effEditKeyUp, 'a'), -1);
+    instance.dispatch(vst2::effEditClose);
+    const vst2::ERect closed = rectOf(instance);
+    EXPECT_EQ((std::vector<int>{closed.top, closed.left, closed.bottom, closed.right}), (std::vector<int>{0, 0, 200, 170}));
+}
+
+TEST_F(EditorTest, OpenAddsOneChildAtTheCornerAndCloseRemovesItLeavingTheHostWindowAsItWas) {
+    HostedInstance& instance = create();
+    X11HostWindow host(300, 250);
+    const X11HostWindow::Attributes before = host.attributes();
+    ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    idle(instance);
+    const std::vector<ChildWindow> children = host.children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].x, 0);
+    EXPECT_EQ(children[0].y, 0);
+    EXPECT_EQ(children[0].width, 170);
+    EXPECT_EQ(children[0].height, 200);
+    EXPECT_TRUE(children[0].mapped);
+    instance.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(host.children().empty()) << "close must remove its window before it returns";
+    ASSERT_TRUE(host.exists());
+    const X11HostWindow::Attributes after = host.attributes();
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.mapState, before.mapState);
+    EXPECT_EQ(after.eventMask, before.eventMask);
+}
+
+TEST_F(EditorTest, OpeningTwiceAndClosingTwiceAreHarmless) {
+    HostedInstance& instance = create();
+    X11HostWindow host(200, 220);
+    EXPECT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    EXPECT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    EXPECT_EQ(host.children().size(), 1u);
+    instance.dispatch(vst2::effEditClose);
+    instance.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(host.children().empty());
+    idle(instance);
+}
+
+TEST_F(EditorTest, TwoInstancesEditorsOpenAtOnceEachInItsOwnWindow) {
+    HostedInstance& first = create();
+    HostedInstance& second = create();
+    X11HostWindow firstHost(200, 220);
+    X11HostWindow secondHost(200, 220);
+    ASSERT_EQ(first.dispatch(vst2::effEditOpen, 0, 0, firstHost.handle()), 1);
+    ASSERT_EQ(second.dispatch(vst2::effEditOpen, 0, 0, secondHost.handle()), 1);
+    idle(first);
+    idle(second);
+    const auto firstChildren = firstHost.children();
+    const auto secondChildren = secondHost.children();
+    ASSERT_EQ(firstChildren.size(), 1u);
+    ASSERT_EQ(secondChildren.size(), 1u);
+    EXPECT_NE(firstChildren[0].id, secondChildren[0].id);
+    first.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(firstHost.children().empty());
+    EXPECT_EQ(secondHost.children().size(), 1u);
+    second.dispatch(vst2::effEditClose);
+}
+
+TEST_F(EditorTest, AnInstanceClosedWithItsEditorOpenTakesTheEditorDownFirst) {
+    auto instance = tryCreate();
+    ASSERT_NE(instance, nullptr);
+    X11HostWindow host(200, 220);
+    ASSERT_EQ(instance->dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    instance.reset();
+    EXPECT_TRUE(host.children().empty());
+    EXPECT_TRUE(host.exists());
+}
+
+TEST_F(EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind) {
+    HostedInstance& instance = create();
+    X11HostWindow host(200, 220);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1) << "open " << i;
+        idle(instance, 1);
+        instance.dispatch(vst2::effEditClose);
+        ASSERT_TRUE(host.children().empty()) << "close " << i;
+    }
+}
+
+}  // namespace
+}  // namespace brinmesh::testing

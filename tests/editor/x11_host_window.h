@@ -1,0 +1,47 @@
+// A plain X11 window such as a DAW hands a plug-in's editor, with what the
+// editor tests look at: its direct children and whether it still exists.
+// Owned by one test; used on the thread that made it, over its own connection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Xlib's macros clash with the test framework, so its types stay out of here.
+struct _XDisplay;
+
+namespace brinmesh::testing {
+
+using XWindowId = unsigned long;
+
+struct ChildWindow {
+    XWindowId id;
+    int x, y, width, height;
+    bool mapped;
+};
+
+class X11HostWindow {
+public:
+    // Fails the test when there is no display.
+    X11HostWindow(int width, int height);
+    ~X11HostWindow();
+    X11HostWindow(const X11HostWindow&) = delete;
+    X11HostWindow& operator=(const X11HostWindow&) = delete;
+
+    void* handle() const { return reinterpret_cast<void*>(window); }
+    std::vector<ChildWindow> children();
+    bool exists();
+    struct Attributes {
+        int width, height, mapState;
+        long eventMask;
+    };
+    Attributes attributes();
+
+private:
+    ::_XDisplay* connection = nullptr;
+    XWindowId window = 0;
+};
+
+// Where the editor tests find their X server.
+std::string displayProblem();
+
+}  // namespace brinmesh::testing
