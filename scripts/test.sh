@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine (as root), builds the release and both sanitizer
-# configurations, and runs every test in each.
+# configurations, and runs every test in each under a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,5 +13,6 @@ for name in release address thread; do
   echo "== $name build"
   bash scripts/build.sh "$name"
   echo "== $name tests"
-  ctest --test-dir "build/$name" --output-on-failure --timeout 600
+  # The editor tests need an X server: each run gets a private one.
+  bash scripts/with-xvfb.sh ctest --test-dir "build/$name" --output-on-failure --timeout 600
 done

@@ -115,3 +115,34 @@ TEST_F(EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace brinmesh::testing
+
+namespace brinmesh::testing {
+namespace {
+
+struct Scenario {
+    const char* program;
+    const char* argument;
+};
+
+class EditorInItsOwnProcess : public ::testing::TestWithParam<Scenario> {};
+
+// Each runs in a process of its own: the toolkit binds itself to one thread per process.
+TEST_P(EditorInItsOwnProcess, Holds) {
+    std::string command = std::string("'") + GetParam().program + "' " + GetParam().argument + " '" +
+                          BRINMESH_PLUGIN_PATH + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, EditorInItsOwnProcess,
+    ::testing::Values(Scenario{BRINMESH_EDITOR_SCENARIOS, "thread"}, Scenario{BRINMESH_EDITOR_SCENARIOS, "unload"},
+                      Scenario{BRINMESH_EDITOR_SCENARIOS, "no-display"}, Scenario{BRINMESH_GTK2_HOST, ""}),
+    [](const auto& info) {
+        const std::string argument = info.param.argument;
+        return argument.empty() ? std::string("Gtk2Host") : argument == "no-display" ? std::string("NoDisplay")
+                                                          : argument == "thread"     ? std::string("NotTheMainThread")
+                                                                                     : std::string("Unload");
+    });
+
+}  // namespace
+}  // namespace brinmesh::testing
