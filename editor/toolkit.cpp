@@ -22,9 +22,11 @@ namespace {
 
 enum class State { NotStarted, Running, Failed };
 
+// Held only to start the toolkit once; after that `state` and `owner` never
+// change, so the checks below read them without it.
 std::mutex startGuard;
 std::atomic<State> state{State::NotStarted};
-std::thread::id owner;
+std::thread::id owner;  // written before `state` becomes Running
 
 constexpr size_t kPathCapacity = 1024;
 
@@ -77,6 +79,7 @@ bool canBeOffered() {
 }
 
 bool ensureRunning() {
+    if (state.load(std::memory_order_acquire) == State::Running) return owner == std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(startGuard);
     switch (state.load(std::memory_order_acquire)) {
         case State::Running: return owner == std::this_thread::get_id();
@@ -93,9 +96,7 @@ bool ensureRunning() {
 }
 
 bool isToolkitThread() {
-    if (state.load(std::memory_order_acquire) != State::Running) return false;
-    std::lock_guard<std::mutex> lock(startGuard);
-    return owner == std::this_thread::get_id();
+    return state.load(std::memory_order_acquire) == State::Running && owner == std::this_thread::get_id();
 }
 
 void processPendingEvents() {
