@@ -1,5 +1,10 @@
 // The editor as a Linux host sees it: its rectangle, opening it into a plain
 // X11 window of the host's, idling and closing it, with several instances.
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "tests/editor/x11_host_window.h"
 #include "tests/plugin/plugin_fixture.h"
 
@@ -126,11 +131,18 @@ struct Scenario {
 
 class EditorInItsOwnProcess : public ::testing::TestWithParam<Scenario> {};
 
-// Each runs in a process of its own: the toolkit binds itself to one thread per process.
-TEST_P(EditorInItsOwnProcess, Holds) {
-    std::string command = std::string("'") + GetParam().program + "' " + GetParam().argument + " '" +
-                          BRINMESH_PLUGIN_PATH + "'";
+// Each runs in a process of its own: the toolkit binds itself to one thread
+// per process. Loading the plug-in and using it print nothing.
+TEST_P(EditorInItsOwnProcess, HoldsSilently) {
+    char output[] = "/tmp/brinmesh-scenario-XXXXXX";
+    ::close(mkstemp(output));
+    const std::string command = std::string("'") + GetParam().program + "' " + GetParam().argument + " '" +
+                                BRINMESH_PLUGIN_PATH + "' >'" + output + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(output);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(output);
+    EXPECT_EQ(printed, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
