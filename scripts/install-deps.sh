@@ -11,6 +11,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev  # the editor's toolkit
   libx11-dev libpng-dev         # our host's X11 side and its screenshots
   xvfb xauth                    # an X server for the editor tests
+  libagg-dev fonts-dejavu-core  # the drawn controls: AGG and a bold sans face
   libgtk2.0-dev                 # a GTK 2 program of ours that loads the plug-in
 )
 
