@@ -1,0 +1,6 @@
+add_library(controls_test_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/toolkit_fixture.cpp)
+target_include_directories(controls_test_fixture PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(controls_test_fixture SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(controls_test_fixture PUBLIC ${wxWidgets_DEFINITIONS})
+target_compile_options(controls_test_fixture PUBLIC ${wxWidgets_CXX_FLAGS})
+target_link_libraries(controls_test_fixture PUBLIC brinmesh_editor GTest::gtest_main)
