@@ -15,6 +15,7 @@
 
 #include "host/hosted_instance.h"
 #include "host/plugin_library.h"
+#include "tests/editor/routes_a_note.h"
 
 namespace {
 
@@ -69,23 +70,6 @@ bool editorLife(const std::shared_ptr<PluginLibrary>& library) {
     return held;
 }
 
-bool routesANote(const std::shared_ptr<PluginLibrary>& library) {
-    auto sender = make(library);
-    auto receiver = make(library);
-    if (!sender || !receiver) return fail("no instance");
-    receiver->setParameter(0, 1.0f);
-    vst2::VstMidiEvent note{};
-    note.type = vst2::kVstMidiType;
-    note.byteSize = 24;
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
-    sender->sendEvents(std::vector{note});
-    sender->processReplacing(64);
-    receiver->processReplacing(64);
-    return receiver->takeMidiOut().size() == 1 || fail("the note did not arrive");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +97,7 @@ int main(int argc, char** argv) {
         held = instance != nullptr || fail("no instance");
         if (held && (instance->effect().flags & vst2::effFlagsHasEditor) != 0) held = fail("an editor is offered");
         if (held && instance->dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(1)) != 0) held = fail("open answered");
-        held = held && routesANote(library);
+        held = held && brinmesh::testing::routesANote(library);
     } else {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
         return 2;

@@ -10,6 +10,7 @@
 
 #include "host/hosted_instance.h"
 #include "host/plugin_library.h"
+#include "tests/editor/routes_a_note.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -31,8 +32,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto sender = brinmesh::host::HostedInstance::create(library, error);
-    auto receiver = brinmesh::host::HostedInstance::create(library, error);
-    if (!sender || !receiver) return 1;
+    if (!sender) return 1;
     if ((sender->effect().flags & vst2::effFlagsHasEditor) != 0) {
         std::fprintf(stderr, "an editor is offered inside a GTK 2 process\n");
         return 1;
@@ -42,25 +42,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the editor opened inside a GTK 2 process\n");
         return 1;
     }
-    for (auto* instance : {sender.get(), receiver.get()}) {
-        instance->setBlockSize(64);
-        instance->resume();
-        instance->setProgram(0);
-    }
-    receiver->setParameter(0, 1.0f);
-    vst2::VstMidiEvent note{};
-    note.type = vst2::kVstMidiType;
-    note.byteSize = 24;
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 60;
-    note.midiData[2] = 100;
-    sender->sendEvents(std::vector{note});
-    sender->processReplacing(64);
-    receiver->processReplacing(64);
-    if (receiver->takeMidiOut().size() != 1) {
-        std::fprintf(stderr, "the note did not arrive\n");
-        return 1;
-    }
+    sender.reset();
+    if (!brinmesh::testing::routesANote(library)) return 1;
     gtk_widget_destroy(window);
     return 0;
 }

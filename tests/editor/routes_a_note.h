@@ -1,0 +1,44 @@
+// Whether MIDI still goes from a Send instance to a Receive instance: the
+// check of the scenario programs that load the plug-in where it may offer no
+// editor. Prints what went wrong.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/hosted_instance.h"
+#include "host/plugin_library.h"
+
+namespace brinmesh::testing {
+
+inline bool routesANote(const std::shared_ptr<host::PluginLibrary>& library) {
+    std::string error;
+    auto sender = host::HostedInstance::create(library, error);
+    auto receiver = host::HostedInstance::create(library, error);
+    if (!sender || !receiver) {
+        std::fprintf(stderr, "no instance: %s\n", error.c_str());
+        return false;
+    }
+    for (auto* instance : {sender.get(), receiver.get()}) {
+        instance->setBlockSize(64);
+        instance->resume();
+        instance->setProgram(0);
+    }
+    receiver->setParameter(0, 1.0f);
+    vst2::VstMidiEvent note{};
+    note.type = vst2::kVstMidiType;
+    note.byteSize = 24;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    sender->sendEvents(std::vector{note});
+    sender->processReplacing(64);
+    receiver->processReplacing(64);
+    if (receiver->takeMidiOut().size() == 1) return true;
+    std::fprintf(stderr, "the note did not arrive\n");
+    return false;
+}
+
+}  // namespace brinmesh::testing
