@@ -80,6 +80,8 @@ void VSTPlugin::suspend() {
 
 void VSTPlugin::resume() { wantEvents(1); }
 
+void VSTPlugin::copyPortTable(uint8_t* out) { bus.copyPortTable(out); }
+
 bool VSTPlugin::getEffectName(char* name) {
     vst2::copyText(name, kProductName, vst2::kMaxEffectNameLength);
     return true;

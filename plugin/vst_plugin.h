@@ -73,6 +73,9 @@ public:
     void requestReleaseFromPeer() { control.requestRelease(); }
     // [any thread] 1 to 64 once registered.
     int32_t getSlot() const { return slot; }
+    // [any thread] The bus's port table (kPortTableSize bytes), copied under
+    // the bus guard so it never shows an instance half moved.
+    void copyPortTable(uint8_t* out);
     // [GUI thread] The editor says whether it is closed; notices wait while it is.
     void setEditorClosed(bool closed) { editorClosed.store(closed, std::memory_order_relaxed); }
 
