@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine (as root), builds Brinmesh, shows what a host
-# learns about it, plays the demo MIDI through a Send instance to its Receive
-# instances, and installs the plug-in where Linux hosts look for it.
+# Sets up a Debian 12 machine (as root), builds Brinmesh, installs it where
+# Linux hosts look for it and shows what a host learns about it. Then, with an
+# X display, it shows three instances' editors while the demo MIDI plays
+# through them (a Send instance on port 3 and two receivers); without one, it
+# plays the demo through the routing scenario and prints a table per instance.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,12 +11,17 @@ bash scripts/install-deps.sh
 bash scripts/build.sh release
 
 build=build/release
-"$build/host/brinmesh-host" info "$build/brinmesh.so"
-echo
-mkdir -p "$build/route"
-"$build/host/brinmesh-host" route --out-dir "$build/route" "$build/brinmesh.so" data/demo.mid
-echo "(each instance's MIDI output is in $build/route)"
-
 mkdir -p "$HOME/.vst"
 cp "$build/brinmesh.so" "$HOME/.vst/"
 echo "installed $HOME/.vst/brinmesh.so"
+echo
+"$build/host/brinmesh-host" info "$build/brinmesh.so"
+echo
+if [[ -n ${DISPLAY:-} ]]; then
+  echo "showing the editors; close the window to end"
+  "$build/host/brinmesh-host" editor "$build/brinmesh.so" data/demo.mid
+else
+  mkdir -p "$build/route"
+  "$build/host/brinmesh-host" route --out-dir "$build/route" "$build/brinmesh.so" data/demo.mid
+  echo "(each instance's MIDI output is in $build/route)"
+fi
