@@ -13,7 +13,9 @@ QorPluginEditor::QorPluginEditor(VSTPlugin* plugin) : QorPluginVstEditor(plugin)
     ids.reset();
 }
 
-QorPluginEditor::~QorPluginEditor() { close(); }
+// The plug-in deletes its editor while it is itself being destroyed, so only
+// the windows are taken down here; the plug-in is not touched any more.
+QorPluginEditor::~QorPluginEditor() { takeDown(); }
 
 intptr_t QorPluginEditor::open(void* window) {
     if (isOpen()) return 1;
@@ -45,6 +47,11 @@ intptr_t QorPluginEditor::open(void* window) {
 void QorPluginEditor::close() {
     if (!isOpen() || !toolkit::isToolkitThread()) return;
     owner->setEditorClosed(true);
+    takeDown();
+}
+
+void QorPluginEditor::takeDown() {
+    if (!isOpen() || !toolkit::isToolkitThread()) return;
     setRect(editorWidth, editorHeight);
     // The panel and its controls go with the window that owns them.
     editorWindow->detachFromHost();

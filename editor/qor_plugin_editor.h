@@ -40,6 +40,9 @@ public:
     bool isOpen() const { return editorWindow != nullptr; }
 
 private:
+    // [GUI thread] Removes the editor window, and the panel with it, from the host's window.
+    void takeDown();
+
     VSTPlugin* owner;
     QorPluginEditorWindow* editorWindow = nullptr;
     QorPluginPanel* panel = nullptr;

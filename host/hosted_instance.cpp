@@ -209,6 +209,22 @@ size_t HostedInstance::otherEventsOut() const { return context.recorder.otherEve
 std::vector<HostCall> HostedInstance::calls() const { return context.recorder.calls(); }
 void HostedInstance::clearCalls() { context.recorder.clearCalls(); }
 
+bool HostedInstance::hasEditor() { return (effect().flags & vst2::effFlagsHasEditor) != 0; }
+
+std::optional<vst2::ERect> HostedInstance::editorRect() {
+    vst2::ERect* rect = nullptr;
+    if (dispatch(vst2::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) return std::nullopt;
+    return *rect;
+}
+
+bool HostedInstance::openEditor(unsigned long parentWindow) {
+    // An X11 Window is an XID; the interface carries it in the pointer argument.
+    return dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parentWindow))) != 0;
+}
+
+void HostedInstance::editorIdle() { dispatch(vst2::effEditIdle); }
+void HostedInstance::closeEditor() { dispatch(vst2::effEditClose); }
+
 bool HostedInstance::routeStats(RouteStats& stats) {
     stats.structSize = sizeof(RouteStats);
     return dispatch(vst2::effVendorSpecific, kRouteStatsIndex, kRouteStatsValue, &stats) == 1;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -117,6 +118,18 @@ public:
     // [any thread]
     std::vector<HostCall> calls() const;
     void clearCalls();
+
+    // [any thread] effFlagsHasEditor.
+    bool hasEditor();
+    // [GUI thread] effEditGetRect; empty when the plug-in answers no rectangle.
+    std::optional<vst2::ERect> editorRect();
+    // [GUI thread] effEditOpen with the X11 window the editor becomes a child of;
+    // false when the plug-in has no editor to open.
+    bool openEditor(unsigned long parentWindow);
+    // [GUI thread] effEditIdle, on the thread that opened the editor.
+    void editorIdle();
+    // [GUI thread] effEditClose: the plug-in removes what it added to the parent window.
+    void closeEditor();
 
     // [GUI thread] Our plug-in's drop counters; false when the plug-in does not answer.
     bool routeStats(RouteStats& stats);

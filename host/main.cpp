@@ -1,12 +1,15 @@
 // brinmesh-host: a small VST 2 host for the command line. `info` describes any
-// plug-in, `route` plays a MIDI file through instances of ours, `make-demo`
-// writes the demo song.
+// plug-in, `route` plays a MIDI file through instances of ours, `editor` shows
+// their editors while MIDI plays, `make-demo` writes the demo song.
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/demo_song.h"
+#include "host/editor_session.h"
 #include "host/hosted_instance.h"
 #include "host/plugin_info.h"
 #include "host/route_session.h"
@@ -29,6 +32,14 @@ int usage() {
                  "                        (default "
               << kDefaultScenario
               << ")\n"
+                 "  brinmesh-host editor [options] <plugin.so> [file.mid]\n"
+                 "      --instances K     editors side by side, the first Send, the others Receive, on port "
+              << kEditorSessionPort
+              << " (default 3)\n"
+                 "      --seconds N       quit after N seconds (default: when the window is closed)\n"
+                 "      --screenshot PNG  write a picture of the window after "
+              << kScreenshotDelay.count()
+              << " ms\n"
                  "  brinmesh-host make-demo <out.mid>\n";
     return kExitUsage;
 }
@@ -102,6 +113,51 @@ int route(const std::vector<std::string>& args) {
     return 0;
 }
 
+int editor(const std::vector<std::string>& args) {
+    EditorOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= args.size()) return usage();
+        const std::string& value = args[++i];
+        std::string problem;
+        if (arg == "--instances") {
+            if (!parseNumber(value, options.instances) || options.instances < 1) problem = "bad instance count " + value;
+        } else if (arg == "--seconds") {
+            double seconds = 0.0;
+            if (!parseNumber(value, seconds) || !(seconds > 0.0) || !std::isfinite(seconds)) {
+                problem = "bad number of seconds " + value;
+            } else {
+                options.duration = std::chrono::milliseconds(std::llround(seconds * 1000.0));
+            }
+        } else if (arg == "--screenshot") {
+            options.screenshotPath = value;
+        } else {
+            return usage();
+        }
+        if (!problem.empty()) {
+            std::cerr << "brinmesh-host: " << problem << '\n';
+            return kExitUsage;
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return usage();
+    options.pluginPath = positional[0];
+    options.midiPath = positional.size() == 2 ? positional[1] : BRINMESH_DEMO_MIDI;
+
+    std::string error;
+    const auto result = runEditorSession(options, error);
+    if (!result) {
+        std::cerr << "brinmesh-host: " << error << '\n';
+        return kExitFailure;
+    }
+    writeEditorSummary(*result, std::cout);
+    return 0;
+}
+
 int makeDemo(const std::string& path) {
     std::string error;
     if (!writeDemoSong(path, error)) {
@@ -120,6 +176,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "info" && rest.size() == 1) return info(rest[0]);
     if (command == "route") return route(rest);
+    if (command == "editor") return editor(rest);
     if (command == "make-demo" && rest.size() == 1) return makeDemo(rest[0]);
     return usage();
 }

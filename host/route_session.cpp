@@ -1,13 +1,12 @@
 #include "host/route_session.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <memory>
 
 #include "host/hosted_instance.h"
 #include "host/midi_file.h"
+#include "host/song_blocks.h"
 
 namespace brinmesh::host {
 namespace {
@@ -25,15 +24,6 @@ uint8_t messageSize(uint8_t status) {
     }
 }
 
-vst2::VstMidiEvent toVstEvent(const TimedMidiMessage& message, int32_t deltaFrames) {
-    vst2::VstMidiEvent event{};
-    event.type = vst2::kVstMidiType;
-    event.byteSize = sizeof(vst2::VstMidiEvent);
-    event.deltaFrames = deltaFrames;
-    for (size_t i = 0; i < message.size; ++i) event.midiData[i] = static_cast<char>(message.bytes[i]);
-    return event;
-}
-
 struct Track {
     RouteInstanceSetup setup;
     std::unique_ptr<HostedInstance> instance;
@@ -44,29 +34,20 @@ struct Track {
 class Session {
 public:
     Session(const RouteOptions& options, std::vector<TimedMidiMessage> song)
-        : options(options), song(std::move(song)) {}
+        : options(options), song(std::move(song), options.blockSize, options.sampleRate) {}
 
     bool createTracks(std::shared_ptr<PluginLibrary> library, std::span<const RouteInstanceSetup> setups,
                       std::string& error) {
         for (const RouteInstanceSetup& setup : setups) {
-            auto instance = HostedInstance::create(library, error);
+            auto instance = createRouteInstance(library, setup, options.blockSize, options.sampleRate, error);
             if (instance == nullptr) return false;
-            instance->open();
-            instance->setSampleRate(options.sampleRate);
-            instance->setBlockSize(options.blockSize);
-            instance->resume();
-            // Port before mode: a Send instance changes port without muting,
-            // while a Receive instance would ignore its first two blocks.
-            instance->setParameter(kPortParameter, static_cast<float>(setup.port) * kPortParameterStep);
-            instance->setParameter(kModeParameter, setup.mode == RouteMode::send ? 0.0f : 1.0f);
             tracks.push_back({setup, std::move(instance), {}, {setup, {}, {}, 0, 0, 0, {}}});
         }
         return true;
     }
 
     void play() {
-        const int64_t lastFrame = song.empty() ? 0 : frameOf(song.back().seconds);
-        const int64_t songBlocks = lastFrame / options.blockSize + 1;
+        const int64_t songBlocks = song.blockCount();
         for (int64_t block = 0; block < songBlocks + kDrainBlocks; ++block) runBlock(block, true);
         for (Track& track : tracks) track.instance->suspend();
         for (int64_t i = 0; i < kBlocksAfterSuspend; ++i) runBlock(songBlocks + kDrainBlocks + i, false);
@@ -95,11 +76,13 @@ public:
     }
 
 private:
-    int64_t frameOf(double seconds) const { return std::llround(seconds * options.sampleRate); }
-
     void runBlock(int64_t block, bool feedSong) {
         const int64_t blockStart = block * options.blockSize;
-        collectBlockEvents(blockStart, feedSong);
+        if (feedSong) {
+            song.collect(blockStart, blockEvents);
+        } else {
+            blockEvents.clear();
+        }
         for (Track& track : tracks) {
             if (track.setup.mode != RouteMode::send) continue;
             if (feedSong) {
@@ -114,19 +97,8 @@ private:
         ++blocksRun;
     }
 
-    // The song is ordered by time, so each block takes the messages after the previous block's.
-    void collectBlockEvents(int64_t blockStart, bool feedSong) {
-        blockEvents.clear();
-        if (!feedSong) return;
-        for (; nextMessage < song.size(); ++nextMessage) {
-            const int64_t offset = frameOf(song[nextMessage].seconds) - blockStart;
-            if (offset >= options.blockSize) break;
-            blockEvents.push_back(toVstEvent(song[nextMessage], static_cast<int32_t>(std::max<int64_t>(offset, 0))));
-        }
-    }
-
     void process(Track& track, int64_t blockStart) {
-        if (!track.instance->processReplacing(options.blockSize)) track.instance->process(options.blockSize);
+        processBlock(*track.instance, options.blockSize);
         for (const vst2::VstMidiEvent& event : track.instance->takeMidiOut()) {
             ++track.result.eventsOut;
             const auto status = static_cast<uint8_t>(event.midiData[0]);
@@ -141,10 +113,9 @@ private:
     }
 
     const RouteOptions& options;
-    std::vector<TimedMidiMessage> song;
+    SongBlocks song;
     std::vector<Track> tracks;
     std::vector<vst2::VstMidiEvent> blockEvents;
-    size_t nextMessage = 0;
     int64_t blocksRun = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/route_instance.h"
 #include "host/route_scenario.h"
 
 namespace brinmesh::host {
@@ -33,11 +34,6 @@ struct RouteInstanceResult {
     size_t notesOut = 0;           // note-ons among eventsOut
     std::string outputFile;
 };
-
-// The plug-in's parameters the session sets.
-constexpr int32_t kModeParameter = 0;
-constexpr int32_t kPortParameter = 1;
-constexpr float kPortParameterStep = 0.125f;
 
 // [GUI thread] Runs the whole session and writes the .mid files; nothing with
 // `error` set when the plug-in, the MIDI file or an output file fails.

@@ -1,0 +1,36 @@
+// Cuts a song into the MIDI events of consecutive audio blocks, as a DAW hands a
+// track's MIDI to a plug-in: each event at its frame within its block. Owned by
+// whoever plays the song (the route session, the looping player).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/midi_file.h"
+#include "vst2/aeffect.h"
+
+namespace brinmesh::host {
+
+class SongBlocks {
+public:
+    // [any thread] `song` ordered by time.
+    SongBlocks(std::vector<TimedMidiMessage> song, int32_t blockSize, float sampleRate);
+
+    // [any thread] How many blocks hold the whole song, its last message included.
+    int64_t blockCount() const;
+    // [the playing thread] Replaces `events` with the messages of the block that
+    // starts at frame `blockStart`; blocks must be asked for in order.
+    void collect(int64_t blockStart, std::vector<vst2::VstMidiEvent>& events);
+    // [the playing thread] Plays the song again from its start at block start 0.
+    void rewind() { nextMessage = 0; }
+
+private:
+    int64_t frameOf(double seconds) const;
+
+    std::vector<TimedMidiMessage> song;
+    int32_t blockSize;
+    float sampleRate;
+    size_t nextMessage = 0;
+};
+
+}  // namespace brinmesh::host
