@@ -3,6 +3,8 @@
 #include "tests/editor/x11_host_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 
@@ -67,6 +69,29 @@ X11HostWindow::Attributes X11HostWindow::attributes() {
     XSync(connection, False);
     XGetWindowAttributes(connection, window, &result);
     return {result.width, result.height, result.map_state, result.your_event_mask};
+}
+
+}  // namespace brinmesh::testing
+
+namespace brinmesh::testing {
+
+void X11HostWindow::click(int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(connection, window, DefaultRootWindow(connection), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(connection, DefaultScreen(connection), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(connection, 1, True, CurrentTime);
+    XTestFakeButtonEvent(connection, 1, False, CurrentTime);
+    XSync(connection, False);
+}
+
+unsigned long X11HostWindow::colourAt(int x, int y) {
+    XSync(connection, False);
+    XImage* image = XGetImage(connection, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const unsigned long colour = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return colour;
 }
 
 }  // namespace brinmesh::testing

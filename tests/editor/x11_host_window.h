@@ -30,6 +30,11 @@ public:
     void* handle() const { return reinterpret_cast<void*>(window); }
     std::vector<ChildWindow> children();
     bool exists();
+    // A real pointer click at a point of this window, as a person's would be (XTest).
+    void click(int x, int y);
+    // The colour at a point of this window as the X server shows it: (red << 16) | (green << 8) | blue.
+    unsigned long colourAt(int x, int y);
+
     struct Attributes {
         int width, height, mapState;
         long eventMask;
