@@ -68,8 +68,13 @@ int info(const std::string& pluginPath) {
     return 0;
 }
 
-int route(const std::vector<std::string>& args) {
-    RouteOptions options;
+// Splits a command's arguments into "--name value" options, each handed to
+// `option` (which answers false for a name it does not know and may set
+// `problem`), and the positional plug-in path and optional MIDI file.
+// Returns 0 when the arguments were good, else the exit code to end with.
+template <typename Option>
+int parseArguments(const std::vector<std::string>& args, std::string& pluginPath, std::string& midiPath,
+                   Option&& option) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -78,8 +83,23 @@ int route(const std::vector<std::string>& args) {
             continue;
         }
         if (i + 1 >= args.size()) return usage();
-        const std::string& value = args[++i];
         std::string problem;
+        if (!option(arg, args[++i], problem)) return usage();
+        if (!problem.empty()) {
+            std::cerr << "brinmesh-host: " << problem << '\n';
+            return kExitUsage;
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return usage();
+    pluginPath = positional[0];
+    midiPath = positional.size() == 2 ? positional[1] : BRINMESH_DEMO_MIDI;
+    return 0;
+}
+
+int route(const std::vector<std::string>& args) {
+    RouteOptions options;
+    const int bad = parseArguments(args, options.pluginPath, options.midiPath,
+                                   [&options](const std::string& arg, const std::string& value, std::string& problem) {
         if (arg == "--block-size") {
             if (!parseNumber(value, options.blockSize) || options.blockSize <= 0) problem = "bad block size " + value;
         } else if (arg == "--sample-rate") {
@@ -92,16 +112,11 @@ int route(const std::vector<std::string>& args) {
             options.scenario = value;
             parseScenario(value, problem);
         } else {
-            return usage();
+            return false;
         }
-        if (!problem.empty()) {
-            std::cerr << "brinmesh-host: " << problem << '\n';
-            return kExitUsage;
-        }
-    }
-    if (positional.empty() || positional.size() > 2) return usage();
-    options.pluginPath = positional[0];
-    options.midiPath = positional.size() == 2 ? positional[1] : BRINMESH_DEMO_MIDI;
+        return true;
+    });
+    if (bad != 0) return bad;
 
     std::string error;
     const auto results = runRoute(options, error);
@@ -115,16 +130,8 @@ int route(const std::vector<std::string>& args) {
 
 int editor(const std::vector<std::string>& args) {
     EditorOptions options;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= args.size()) return usage();
-        const std::string& value = args[++i];
-        std::string problem;
+    const int bad = parseArguments(args, options.pluginPath, options.midiPath,
+                                   [&options](const std::string& arg, const std::string& value, std::string& problem) {
         if (arg == "--instances") {
             if (!parseNumber(value, options.instances) || options.instances < 1) problem = "bad instance count " + value;
         } else if (arg == "--seconds") {
@@ -137,16 +144,11 @@ int editor(const std::vector<std::string>& args) {
         } else if (arg == "--screenshot") {
             options.screenshotPath = value;
         } else {
-            return usage();
+            return false;
         }
-        if (!problem.empty()) {
-            std::cerr << "brinmesh-host: " << problem << '\n';
-            return kExitUsage;
-        }
-    }
-    if (positional.empty() || positional.size() > 2) return usage();
-    options.pluginPath = positional[0];
-    options.midiPath = positional.size() == 2 ? positional[1] : BRINMESH_DEMO_MIDI;
+        return true;
+    });
+    if (bad != 0) return bad;
 
     std::string error;
     const auto result = runEditorSession(options, error);
