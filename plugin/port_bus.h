@@ -33,7 +33,6 @@ public:
 
     // [bus guard held]
     bool full() const { return instanceCount >= kSlotCount; }
-    int32_t count() const { return instanceCount; }
     // Takes the lowest free slot as a Send member of `port`; returns the slot, 1 to 64.
     int32_t registerInstance(VSTPlugin* plugin, int32_t port);
     void removeInstance(int32_t slot, int32_t port, PortMode mode);
