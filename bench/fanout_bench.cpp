@@ -46,10 +46,8 @@ void fanOutRing(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     const Batch output = controllers();
     auto rings = std::make_unique<InputRing[]>(static_cast<size_t>(receivers));
-    ReceiverTarget members[ReceiverList::kCapacity];
-    for (int32_t i = 0; i < receivers; ++i) members[i] = ReceiverTarget{i + 1, rings[i].generation()};
     auto list = std::make_unique<ReceiverList>();
-    list->publish(members, receivers);
+    for (int32_t i = 0; i < receivers; ++i) list->join(i + 1, rings[i].generation());
     Batch batch;
     uint64_t delivered = 0;
 
@@ -57,11 +55,11 @@ void fanOutRing(benchmark::State& state) {
         ReceiverTarget targets[ReceiverList::kCapacity];
         const int32_t count = list->read(targets);
         for (int32_t i = 0; i < count; ++i) {
-            rings[targets[i].slot - 1].push(output.data(), kEventsPerBlock, targets[i].generation);
+            rings[targets[i].slot - 1].push(output.data(), kEventsPerBlock, targets[i].generation, 0);
         }
         for (int32_t i = 0; i < receivers; ++i) {
             uint32_t taken = 0;
-            rings[i].drainRuns([&](const vst2::VstMidiEvent* events, uint32_t count) {
+            rings[i].drainRuns([&](const vst2::VstMidiEvent* events, uint32_t count, uint32_t) {
                 std::memcpy(&batch[taken], events, count * sizeof(vst2::VstMidiEvent));
                 taken += count;
             });

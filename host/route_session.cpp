@@ -63,7 +63,7 @@ public:
             RouteStats stats{};
             if (track.instance->routeStats(stats)) {
                 track.result.slot = stats.slot;
-                track.result.drops = stats.inputRingDrops + stats.outputDrops;
+                track.result.drops = stats.inputRingDrops + stats.outputDrops + stats.staleDiscards;
             }
             track.instance->close();
             const std::string name = "instance-" + std::to_string(i + 1) + "-" + modeName(track.setup.mode) +

@@ -10,9 +10,11 @@
 
 namespace brinmesh {
 
-// A note-off goes to the own host exactly when its note-on did, whatever thru
-// and the mode are by then; everything else follows the mode and thru.
-enum class OwnHost : uint32_t { AsRouted, Always, Never };
+// Where an event may go besides a Send instance's receivers: a note-off goes
+// to the own host exactly when its note-on did, whatever thru and the mode
+// are by then; everything else follows the mode and thru. The note-offs of an
+// instance's own release (OnlyOwnHost) go to the own host and to no receiver.
+enum class OwnHost : uint32_t { AsRouted, Always, Never, OnlyOwnHost };
 
 template <uint32_t Capacity>
 class EventBuffer {
@@ -22,6 +24,7 @@ public:
         events[size] = event;
         ownHosts[size] = ownHost;
         ++size;
+        if (ownHost == OwnHost::OnlyOwnHost) ++onlyOwnHostCount;
         return true;
     }
     const vst2::VstMidiEvent* data() const { return events; }
@@ -29,10 +32,16 @@ public:
     OwnHost ownHost(uint32_t index) const { return ownHosts[index]; }
     uint32_t count() const { return size; }
     bool empty() const { return size == 0; }
-    void clear() { size = 0; }
+    // Events that no receiver may have.
+    uint32_t onlyOwnHost() const { return onlyOwnHostCount; }
+    void clear() {
+        size = 0;
+        onlyOwnHostCount = 0;
+    }
 
 private:
     uint32_t size = 0;
+    uint32_t onlyOwnHostCount = 0;
     vst2::VstMidiEvent events[Capacity]{};
     OwnHost ownHosts[Capacity]{};
 };

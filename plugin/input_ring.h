@@ -27,7 +27,7 @@ public:
     // [any thread] Appends the first events that fit; the rest count as dropped.
     // Nothing is written when the ring has moved past `generation` (its
     // instance left the port or the bus). Returns the number appended.
-    uint32_t push(const vst2::VstMidiEvent* events, uint32_t count, uint32_t generation) {
+    uint32_t push(const vst2::VstMidiEvent* events, uint32_t count, uint32_t generation, uint32_t stamp) {
         uint32_t first = 0;
         uint32_t writeGeneration = 0;
         const uint32_t accepted = reserve(count, true, generation, first, writeGeneration);
@@ -35,18 +35,7 @@ public:
         const uint32_t beforeWrap = std::min(accepted, kCapacity - start);
         std::memcpy(&cells[start], events, beforeWrap * sizeof(vst2::VstMidiEvent));
         std::memcpy(&cells[0], events + beforeWrap, (accepted - beforeWrap) * sizeof(vst2::VstMidiEvent));
-        publish(first, accepted, writeGeneration);
-        return accepted;
-    }
-
-    // [owner's audio thread] The owner's own events, in whatever generation is current.
-    template <typename EventAt>
-    uint32_t pushOwn(uint32_t count, EventAt&& eventAt) {
-        uint32_t first = 0;
-        uint32_t writeGeneration = 0;
-        const uint32_t accepted = reserve(count, false, 0, first, writeGeneration);
-        for (uint32_t i = 0; i < accepted; ++i) cells[(first + i) % kCapacity] = eventAt(i);
-        publish(first, accepted, writeGeneration);
+        publish(first, accepted, writeGeneration, stamp);
         return accepted;
     }
 
@@ -67,7 +56,7 @@ public:
             if (static_cast<uint32_t>(header) != position + 1) break;
             const uint32_t length = runLengths[cell];
             if (static_cast<uint32_t>(header >> 32) == current) {
-                takeRun(&cells[cell], length);
+                takeRun(&cells[cell], length, runStamps[cell]);
                 taken += length;
             }
             headers[cell].store(0, std::memory_order_relaxed);
@@ -80,14 +69,14 @@ public:
     // [owner's audio thread] As drainRuns, one event at a time.
     template <typename Take>
     uint32_t drain(Take&& take) {
-        return drainRuns([&take](const vst2::VstMidiEvent* events, uint32_t count) {
-            for (uint32_t i = 0; i < count; ++i) take(events[i]);
+        return drainRuns([&take](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
+            for (uint32_t i = 0; i < count; ++i) take(events[i], stamp);
         });
     }
 
     // [owner's audio thread] Empties the ring; returns the events thrown away.
     uint32_t discardAll() {
-        return drainRuns([](const vst2::VstMidiEvent*, uint32_t) {});
+        return drainRuns([](const vst2::VstMidiEvent*, uint32_t, uint32_t) {});
     }
 
     // [any thread]
@@ -135,11 +124,12 @@ private:
     }
 
     // A run that crosses the end of the storage is published as two runs.
-    void publish(uint32_t first, uint32_t count, uint32_t writeGeneration) {
+    void publish(uint32_t first, uint32_t count, uint32_t writeGeneration, uint32_t stamp) {
         while (count > 0) {
             const uint32_t cell = first % kCapacity;
             const uint32_t length = std::min(count, kCapacity - cell);
             runLengths[cell] = length;
+            runStamps[cell] = stamp;
             headers[cell].store((uint64_t{writeGeneration} << 32) | (first + 1), std::memory_order_release);
             first += length;
             count -= length;
@@ -154,6 +144,7 @@ private:
     // In a run's first cell, once published: its generation and its position + 1.
     alignas(64) std::atomic<uint64_t> headers[kCapacity]{};
     uint32_t runLengths[kCapacity]{};
+    uint32_t runStamps[kCapacity]{};
     vst2::VstMidiEvent cells[kCapacity]{};
 };
 

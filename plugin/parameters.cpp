@@ -1,12 +1,12 @@
 // Mode, Port, Thru and Panic, the program and its name: the control side of
-// an instance. Every change runs under the bus guard, because mode and port
-// move the instance on the bus.
-#include <algorithm>
+// an instance. A parameter write from any thread, the audio thread included,
+// is a request that the writing thread applies at once without waiting (or
+// leaves to the thread applying already); nothing here takes a lock but the
+// program name, which only the GUI thread reads and writes.
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
-#include "plugin/nearest_integer.h"
+#include "plugin/parameter_values.h"
 #include "plugin/port_bus.h"
 #include "plugin/vst_plugin.h"
 #include "vst2/aeff_editor.h"
@@ -15,18 +15,7 @@
 namespace brinmesh {
 namespace {
 
-constexpr float kOnThreshold = 1e-10f;
 constexpr const char* kParameterNames[VSTPlugin::kParameterCount] = {"Mode", "Port", "Thru", "Panic"};
-
-// What getParameter reports, packed so any thread reads it without the guard.
-uint32_t packProgramView(const ProgramRecord& program) {
-    return static_cast<uint32_t>(program.mode) | (static_cast<uint32_t>(program.port) << 8) |
-           (static_cast<uint32_t>(program.thru) << 16);
-}
-
-int32_t portFromValue(float value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(nearestInteger(static_cast<double>(value) * 8.0), 0, kPortCount - 1));
-}
 
 }  // namespace
 
@@ -36,16 +25,17 @@ void VSTPlugin::setParameter(int32_t index, float value) {
         return;
     }
     if (index < 0 || index >= kParameterCount) return;
-    std::lock_guard<std::mutex> lock(bus.guard());
-    applyParameter(index, value);
+    requestParameter(index, value);
+    applySettings();
+    notifyEditor(index);
 }
 
 float VSTPlugin::getParameter(int32_t index) {
-    const uint32_t view = programView.load(std::memory_order_acquire);
+    const Settings requested = settings.requested();
     switch (index) {
-        case ModeParameter: return static_cast<float>(view & 0xFF);
-        case PortParameter: return static_cast<float>((view >> 8) & 0xFF) * 0.125f;
-        case ThruParameter: return ((view >> 16) & 0xFF) != 0 ? 1.0f : 0.0f;
+        case ModeParameter: return requested.mode == Receive ? 1.0f : 0.0f;
+        case PortParameter: return valueOfPort(requested.port);
+        case ThruParameter: return requested.thru ? 1.0f : 0.0f;
         case PanicParameter: return control.read().panicRequested ? 1.0f : 0.0f;
         default: return -1.0f;
     }
@@ -58,152 +48,112 @@ void VSTPlugin::getParameterName(int32_t index, char* text) {
 
 void VSTPlugin::getParameterDisplay(int32_t index, char* text) {
     const float value = getParameter(index);
-    const bool on = value >= kOnThreshold;
     char number[16];
     const char* display = "empty";
     switch (index) {
-        case ModeParameter: display = on ? "Receive" : "Send"; break;
+        case ModeParameter: display = switchedOn(value) ? "Receive" : "Send"; break;
         case PortParameter:
-            std::snprintf(number, sizeof number, "%i", static_cast<int>(nearestInteger(static_cast<double>(value) * 8.0)));
+            std::snprintf(number, sizeof number, "%i", static_cast<int>(portFromValue(value)));
             display = number;
             break;
         case ThruParameter:
-        case PanicParameter: display = on ? "ON" : "OFF"; break;
+        case PanicParameter: display = switchedOn(value) ? "ON" : "OFF"; break;
         default: break;
     }
     vst2::copyText(text, display, vst2::kMaxParameterTextLength);
 }
 
-void VSTPlugin::applyParameter(int32_t index, float value) {
+void VSTPlugin::requestParameter(int32_t index, float value) {
     switch (index) {
         case ModeParameter:
-            // Any value whose nearest integer is not the current mode toggles it.
-            if (nearestInteger(value) != mode) applyMode(mode == Send ? Receive : Send);
+            // Any value whose nearest integer is not the latest requested mode toggles it.
+            settings.post([value](Settings& wanted) {
+                if (nearestInteger(value) != wanted.mode) wanted.mode = wanted.mode == Send ? Receive : Send;
+            });
             break;
-        case PortParameter: {
-            const int32_t requested = portFromValue(value);
-            if (requested != port) applyPort(requested);
-            break;
+        case PortParameter: settings.post([value](Settings& wanted) { wanted.port = portFromValue(value); }); break;
+        case ThruParameter: settings.post([value](Settings& wanted) { wanted.thru = switchedOn(value); }); break;
+        case PanicParameter: control.update([](RoutingState& state) { state.panicRequested = true; }); break;
+        default: break;
+    }
+}
+
+void VSTPlugin::applySettings() {
+    settings.apply([this](const Settings& from, const Settings& to) { moveOnBus(from, to); });
+}
+
+void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
+    // Mode before port: a change from (Send, 0) to (Receive, 5) makes the
+    // instance a receiver of port 0 that then moves to port 5.
+    const int32_t port = from.port;
+    if (to.mode != from.mode) {
+        if (to.mode == Receive) {
+            bus.flagReceiversForRelease(port, slot);
+            // The mode changes before the instance appears among the receivers,
+            // so it never handles deliveries as a Send instance.
+            control.update([](RoutingState& state) {
+                state.peerReleaseRequested = true;
+                state.mode = Receive;
+            });
+            bus.setPlace(slot, port, Receive);
+            bus.joinReceivers(port, slot);
+        } else {
+            bus.setPlace(slot, port, Send);
+            bus.leaveReceivers(port, slot);
+            control.update([](RoutingState& state) {
+                state.mode = Send;
+                state.muteRequests += 1;
+                state.releaseRequested = true;
+            });
         }
-        case ThruParameter: {
-            const int8_t thru = value >= kOnThreshold ? 1 : 0;
-            if (thru != program.thru) {
-                program.thru = thru;
-                publishProgramView();
-                control.update([thru](RoutingState& state) {
-                    state.thru = thru != 0;
-                    if (thru == 0) state.muteRequests += 1;
-                });
-            }
-            break;
+    }
+    if (to.port != port) {
+        if (to.mode == Send) {
+            bus.setPlace(slot, to.port, Send);
+            bus.flagReceiversForRelease(port, slot);
+            control.update([&to](RoutingState& state) {
+                state.peerReleaseRequested = true;
+                state.port = to.port;
+            });
+        } else {
+            bus.leaveReceivers(port, slot);
+            bus.setPlace(slot, to.port, Receive);
+            control.update([&to](RoutingState& state) {
+                state.port = to.port;
+                state.muteRequests += 1;
+                state.releaseRequested = true;
+            });
+            bus.joinReceivers(to.port, slot);
         }
-        case PanicParameter:
-            control.update([](RoutingState& state) { state.panicRequested = true; });
-            break;
-        default: return;
     }
-    notifyEditor(index);
-}
-
-void VSTPlugin::applyMode(int32_t requested) {
-    if (requested == Receive) {
-        flagReceiversForRelease(port);
-        program.mode = 1;
-        mode = Receive;
-        bus.setPortEntry(port, slot, ReceiveMember);
-        // The mode changes before the instance appears among the receivers, so
-        // it never handles deliveries as a Send instance.
-        control.update([this](RoutingState& state) {
-            owePortRelease(state, port);
-            state.mode = Receive;
-        });
-        bus.joinReceivers(port, slot, this);
-    } else {
-        program.mode = 0;
-        mode = Send;
-        bus.setPortEntry(port, slot, SendMember);
-        bus.leaveReceivers(port, slot);
-        control.update([](RoutingState& state) {
-            state.mode = Send;
-            state.muteRequests += 1;
-            state.releaseRequested = true;
+    if (to.thru != from.thru) {
+        control.update([&to](RoutingState& state) {
+            state.thru = to.thru;
+            if (!to.thru) state.muteRequests += 1;
         });
     }
-    publishProgramView();
 }
 
-void VSTPlugin::applyPort(int32_t requested) {
-    const int32_t previous = port;
-    if (mode == Send) {
-        bus.setPortEntry(requested, slot, SendMember);
-        bus.setPortEntry(previous, slot, NotMember);
-        flagReceiversForRelease(previous);
-        control.update([this, previous, requested](RoutingState& state) {
-            owePortRelease(state, previous);
-            state.port = requested;
-        });
-    } else {
-        bus.setPortEntry(requested, slot, ReceiveMember);
-        bus.setPortEntry(previous, slot, NotMember);
-        bus.leaveReceivers(previous, slot);
-        control.update([requested](RoutingState& state) {
-            state.port = requested;
-            state.muteRequests += 1;
-            state.releaseRequested = true;
-        });
-        bus.joinReceivers(requested, slot, this);
-    }
-    program.port = static_cast<int8_t>(requested);
-    port = requested;
-    bus.setSlotEntry(slot, requested);
-    publishProgramView();
+void VSTPlugin::postEditorUpdate() {
+    if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postUpdate();
 }
-
-void VSTPlugin::releaseHeldNotes(int32_t releasePort) {
-    flagReceiversForRelease(releasePort);
-    control.update([releasePort](RoutingState& state) { owePortRelease(state, releasePort); });
-}
-
-void VSTPlugin::flagReceiversForRelease(int32_t releasePort) {
-    bus.forEachReceiver(releasePort, [](int32_t, VSTPlugin* receiver) { receiver->requestReleaseFromPeer(); });
-}
-
-void VSTPlugin::owePortRelease(RoutingState& state, int32_t fromPort) {
-    // Only the first port owed gets the notes: nothing is held again until
-    // the next block has paid it.
-    if (state.portReleaseRequested) return;
-    state.portReleaseRequested = true;
-    state.releasePort = fromPort;
-}
-
-void VSTPlugin::publishProgramView() { programView.store(packProgramView(program), std::memory_order_release); }
 
 void VSTPlugin::setProgram(int32_t index) {
-    std::lock_guard<std::mutex> lock(bus.guard());
+    // The settings are applied the moment they change (a restored chunk
+    // included), so a program change has nothing left to move.
+    std::lock_guard<std::mutex> lock(programGuard);
     currentProgram = index;
-    applyProgram();
-}
-
-void VSTPlugin::applyProgram() {
-    // The first setProgram after construction only arms the later ones: hosts
-    // call it while loading, before the stored state is meant to move anything.
-    if (!firstProgramPending) {
-        applyParameter(ModeParameter, static_cast<float>(program.mode));
-        applyParameter(PortParameter, static_cast<float>(program.port) * 0.125f);
-        bus.setSlotEntry(slot, program.port);
-    }
-    firstProgramPending = false;
-    if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postUpdate();
+    postEditorUpdate();
 }
 
 void VSTPlugin::setProgramName(char* name) {
-    std::lock_guard<std::mutex> lock(bus.guard());
+    std::lock_guard<std::mutex> lock(programGuard);
     vst2::copyText(program.name, name, sizeof program.name);
-    if (editor != nullptr && !editorClosed.load(std::memory_order_relaxed)) editor->postUpdate();
+    postEditorUpdate();
 }
 
 void VSTPlugin::getProgramName(char* name) {
-    std::lock_guard<std::mutex> lock(bus.guard());
+    std::lock_guard<std::mutex> lock(programGuard);
     vst2::copyText(name, program.name, vst2::kMaxProgramNameLength);
 }
 

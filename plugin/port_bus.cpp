@@ -3,58 +3,78 @@
 #include <cstring>
 
 namespace brinmesh {
+namespace {
+
+constexpr uint8_t kPortMask = 0x0F;
+constexpr uint8_t kReceiveBit = 0x10;
+
+}  // namespace
 
 PortBus& PortBus::instance() {
     static constinit PortBus bus;
     return bus;
 }
 
-int32_t PortBus::registerInstance(VSTPlugin* plugin, int32_t port) {
+int32_t PortBus::registerInstance(int32_t port) {
     int32_t slot = 1;
-    while (slotTable[slot - 1] != 0) ++slot;
-    setSlotEntry(slot, port);
-    setPortEntry(port, slot, SendMember);
-    members[slot - 1] = plugin;
+    while (places[slot - 1].load(std::memory_order_relaxed) != 0) ++slot;
     inputRing(slot).resetDrops();
+    setPlace(slot, port, Send);
     ++instanceCount;
     return slot;
 }
 
-void PortBus::removeInstance(int32_t slot, int32_t port, PortMode mode) {
+void PortBus::removeInstance(int32_t slot) {
+    // A new generation voids whatever was still meant for this instance.
+    inputRing(slot).retire();
+    places[slot - 1].store(0, std::memory_order_release);
     --instanceCount;
-    slotTable[slot - 1] = 0;
-    setPortEntry(port, slot, NotMember);
-    members[slot - 1] = nullptr;
-    if (mode == Receive) {
-        leaveReceivers(port, slot);
-    } else {
-        inputRing(slot).retire();
-    }
 }
 
-void PortBus::joinReceivers(int32_t port, int32_t slot, VSTPlugin* plugin) {
-    receiverMaps[port].insert(slot, plugin);
-    publishReceivers(port);
+void PortBus::setPlace(int32_t slot, int32_t port, PortMode mode) {
+    places[slot - 1].store(static_cast<uint8_t>((port + 1) | (mode == Receive ? kReceiveBit : 0)),
+                           std::memory_order_release);
+}
+
+void PortBus::joinReceivers(int32_t port, int32_t slot) {
+    receiverLists[port].join(slot, inputRing(slot).generation());
 }
 
 void PortBus::leaveReceivers(int32_t port, int32_t slot) {
-    receiverMaps[port].remove(slot);
+    receiverLists[port].leave(slot);
     inputRing(slot).retire();
-    publishReceivers(port);
 }
 
-void PortBus::publishReceivers(int32_t port) {
+void PortBus::flagReceiversForRelease(int32_t port, int32_t exceptSlot) {
     ReceiverTarget targets[ReceiverList::kCapacity];
-    int32_t count = 0;
-    for (const auto& entry : receiverMaps[port]) {
-        targets[count++] = ReceiverTarget{entry.slot, inputRing(entry.slot).generation()};
+    const int32_t count = receiverLists[port].read(targets);
+    for (int32_t i = 0; i < count; ++i) {
+        if (targets[i].slot == exceptSlot) continue;
+        // Flags only grow, so a late flag for an older membership never hides a current one.
+        std::atomic<uint32_t>& flag = releaseFlags[targets[i].slot - 1];
+        const uint32_t wanted = targets[i].generation + 1;
+        uint32_t current = flag.load(std::memory_order_relaxed);
+        while (current < wanted &&
+               !flag.compare_exchange_weak(current, wanted, std::memory_order_release, std::memory_order_relaxed)) {
+        }
     }
-    published[port].publish(targets, count);
 }
 
-void PortBus::copyPortTable(uint8_t* out) {
-    std::lock_guard<std::mutex> lock(busGuard);
-    std::memcpy(out, portTable, sizeof portTable);
+bool PortBus::takeReleaseFlag(int32_t slot) {
+    std::atomic<uint32_t>& flag = releaseFlags[slot - 1];
+    uint32_t expected = inputRing(slot).generation() + 1;
+    if (flag.load(std::memory_order_acquire) != expected) return false;
+    return flag.compare_exchange_strong(expected, 0, std::memory_order_acq_rel, std::memory_order_relaxed);
+}
+
+void PortBus::copyPortTable(uint8_t* out) const {
+    std::memset(out, NotMember, kPortTableSize);
+    for (int32_t slot = 1; slot <= kSlotCount; ++slot) {
+        const uint8_t place = places[slot - 1].load(std::memory_order_acquire);
+        if (place == 0) continue;
+        const int32_t port = (place & kPortMask) - 1;
+        out[port * kSlotCount + (slot - 1)] = (place & kReceiveBit) != 0 ? ReceiveMember : SendMember;
+    }
 }
 
 }  // namespace brinmesh

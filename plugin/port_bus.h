@@ -1,20 +1,26 @@
 // The port bus: the tables that every instance of the library in one process
-// shares. 8 ports, 64 slots; who is a member of which port in which role, the
-// receivers each Send instance delivers to, and each slot's input ring.
-// One static object; membership changes only under its guard.
+// shares. 8 ports, 64 slots; where each slot's instance is (port and role),
+// the receivers of each port, each slot's input ring and release flag, and
+// the count of host cycles. One static object that outlives every instance.
+//
+// Only taking and freeing a slot is serialised, by the registration guard
+// (creating and closing threads). Everything else is lock-free: an instance's
+// own entries are changed only by whoever applies its settings (one at a time,
+// see SettingsApplier), and what other instances write into a slot (events,
+// release flags) carries the ring generation it was meant for, so a slot
+// whose instance left or moved never takes what was meant for its past.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "plugin/cycle_clock.h"
 #include "plugin/input_ring.h"
 #include "plugin/port_mode.h"
 #include "plugin/receiver_list.h"
-#include "plugin/receiver_map.h"
 
 namespace brinmesh {
-
-class VSTPlugin;
 
 constexpr int32_t kPortCount = 8;
 constexpr int32_t kSlotCount = 64;
@@ -26,46 +32,51 @@ class PortBus {
 public:
     static PortBus& instance();
 
-    // The guard serialises every change of membership and every instance's
-    // settings. Work under it is a bounded table update: no allocation, no
-    // system call, no waiting for another thread.
-    std::mutex& guard() { return busGuard; }
+    // [creating and closing threads] Serialises taking and freeing slots; held
+    // only for a bounded table update.
+    std::mutex& registrationGuard() { return guard; }
 
-    // [bus guard held]
+    // [registration guard held]
     bool full() const { return instanceCount >= kSlotCount; }
     // Takes the lowest free slot as a Send member of `port`; returns the slot, 1 to 64.
-    int32_t registerInstance(VSTPlugin* plugin, int32_t port);
-    void removeInstance(int32_t slot, int32_t port, PortMode mode);
-    void setPortEntry(int32_t port, int32_t slot, PortTableEntry entry) {
-        portTable[port * kSlotCount + (slot - 1)] = entry;
-    }
-    void setSlotEntry(int32_t slot, int32_t port) { slotTable[slot - 1] = static_cast<uint8_t>(port + 1); }
-    void joinReceivers(int32_t port, int32_t slot, VSTPlugin* plugin);
+    int32_t registerInstance(int32_t port);
+    // Frees the slot; the instance has left its port's receivers already.
+    void removeInstance(int32_t slot);
+
+    // [settings applier of `slot`] Wait-free.
+    void setPlace(int32_t slot, int32_t port, PortMode mode);
+    void joinReceivers(int32_t port, int32_t slot);
     // The slot's ring refuses writes meant for the old membership from here on.
     void leaveReceivers(int32_t port, int32_t slot);
-    template <typename Visit>
-    void forEachReceiver(int32_t port, Visit&& visit) const {
-        for (const auto& entry : receiverMaps[port]) visit(entry.slot, entry.reference);
-    }
 
-    // [any thread] Takes the guard; the copy never shows a half-made change.
-    void copyPortTable(uint8_t* out);
+    // [any thread] Lock-free: every receiver of `port` but `exceptSlot`
+    // releases all it holds at its next block.
+    void flagReceiversForRelease(int32_t port, int32_t exceptSlot);
+    // [audio thread of the slot's instance] Wait-free: true once per flag
+    // raised for the slot's current membership.
+    bool takeReleaseFlag(int32_t slot);
+
+    // [any thread] Wait-free: the port table (kPortTableSize bytes, row p,
+    // then slot s at p * 64 + s - 1), built from each slot's one-word place,
+    // so it never shows an instance on two ports or half moved.
+    void copyPortTable(uint8_t* out) const;
 
     // [any thread]
     InputRing& inputRing(int32_t slot) { return rings[slot - 1]; }
-    const ReceiverList& receivers(int32_t port) const { return published[port]; }
+    const ReceiverList& receivers(int32_t port) const { return receiverLists[port]; }
+    CycleClock& cycles() { return cycleClock; }
 
 private:
-    void publishReceivers(int32_t port);
-
-    std::mutex busGuard;
+    std::mutex guard;
+    // [registration guard]
     int32_t instanceCount = 0;
-    uint8_t slotTable[kSlotCount]{};
-    uint8_t portTable[kPortTableSize]{};
-    VSTPlugin* members[kSlotCount]{};
-    ReceiverMap<VSTPlugin*> receiverMaps[kPortCount];
-    ReceiverList published[kPortCount];
+    // Per slot: 0 when free, else the port + 1, with kReceiveBit for a receiver.
+    std::atomic<uint8_t> places[kSlotCount]{};
+    // Per slot: the ring generation + 1 of the latest membership asked to release.
+    std::atomic<uint32_t> releaseFlags[kSlotCount]{};
+    ReceiverList receiverLists[kPortCount];
     InputRing rings[kSlotCount];
+    CycleClock cycleClock;
 };
 
 }  // namespace brinmesh

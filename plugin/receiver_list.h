@@ -1,10 +1,12 @@
-// The copy of one port's receivers that the audio threads read: slot and ring
-// generation per receiver, ascending by slot. The bus rewrites it under its
-// guard; readers never wait for the writer, they read again if a rewrite
-// overlapped their copy (a sequence lock over atomic words).
+// The Receive members of one port as the audio threads read them: one word
+// with a bit per slot, and per slot the ring generation it joined with, so a
+// writer that looked the list up before the member left is refused by the ring.
+// Owned by the port bus. A slot's entry is changed only by whoever applies
+// that instance's settings; readers never wait and never retry.
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 namespace brinmesh {
@@ -18,42 +20,38 @@ class ReceiverList {
 public:
     static constexpr int32_t kCapacity = 64;
 
-    // [bus guard held]
-    template <typename Targets>
-    void publish(const Targets& targets, int32_t count) {
-        const uint32_t sequence = version.load(std::memory_order_relaxed);
-        version.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (int32_t i = 0; i < count; ++i) {
-            words[i].store(pack(targets[i]), std::memory_order_relaxed);
-        }
-        size.store(count, std::memory_order_relaxed);
-        version.store(sequence + 2, std::memory_order_release);
+    // [settings applier of `slot`] Wait-free. The generation is in place
+    // before the slot shows as a member.
+    void join(int32_t slot, uint32_t generation) {
+        generations[slot - 1].store(generation, std::memory_order_relaxed);
+        members.fetch_or(bitOf(slot), std::memory_order_release);
     }
 
-    // [any thread] Copies the receivers into `out` (room for 64); returns how many.
+    // [settings applier of `slot`] Wait-free.
+    void leave(int32_t slot) { members.fetch_and(~bitOf(slot), std::memory_order_acq_rel); }
+
+    // [any thread] Wait-free: one load of the member word, then one load per
+    // member. Copies the receivers into `out` (room for 64), ascending by
+    // slot; returns how many.
     int32_t read(ReceiverTarget* out) const {
-        for (;;) {
-            const uint32_t before = version.load(std::memory_order_acquire);
-            if ((before & 1) != 0) continue;
-            const int32_t count = size.load(std::memory_order_relaxed);
-            for (int32_t i = 0; i < count; ++i) {
-                const uint64_t word = words[i].load(std::memory_order_relaxed);
-                out[i] = ReceiverTarget{static_cast<int32_t>(word & 0xFFFFFFFF), static_cast<uint32_t>(word >> 32)};
-            }
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (version.load(std::memory_order_relaxed) == before) return count;
+        uint64_t remaining = members.load(std::memory_order_acquire);
+        int32_t count = 0;
+        while (remaining != 0) {
+            const int index = std::countr_zero(remaining);
+            out[count++] = ReceiverTarget{index + 1, generations[index].load(std::memory_order_relaxed)};
+            remaining &= remaining - 1;
         }
+        return count;
     }
+
+    // [any thread] Wait-free.
+    bool contains(int32_t slot) const { return (members.load(std::memory_order_acquire) & bitOf(slot)) != 0; }
 
 private:
-    static uint64_t pack(const ReceiverTarget& target) {
-        return (uint64_t{target.generation} << 32) | static_cast<uint32_t>(target.slot);
-    }
+    static constexpr uint64_t bitOf(int32_t slot) { return uint64_t{1} << (slot - 1); }
 
-    std::atomic<uint32_t> version{0};
-    std::atomic<int32_t> size{0};
-    std::atomic<uint64_t> words[kCapacity]{};
+    std::atomic<uint64_t> members{0};
+    std::atomic<uint32_t> generations[kCapacity]{};
 };
 
 }  // namespace brinmesh

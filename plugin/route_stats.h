@@ -17,7 +17,9 @@ struct RouteStats {
     int32_t structSize;       // set by the caller to sizeof(RouteStats)
     int32_t slot;             // 1 to 64, the instance's ID
     uint64_t inputRingDrops;  // events offered to the instance's input ring while it was full
-    uint64_t outputDrops;     // events lost inside the instance: a full output or release ring, a full held-note table
+    uint64_t outputDrops;     // events lost inside the instance: a full input, output or release buffer, a full held-note table
+    uint64_t staleDiscards;   // events sent to it that waited past the cycle after theirs (its blocks were
+                              // skipped, or it was suspended): thrown away, and what it held released instead
 };
 
 }  // namespace brinmesh

@@ -1,7 +1,8 @@
 // The audio side of an instance: events in from the host and from the bus,
 // through the held-note table, out to the host and to the port's receivers.
-// Runs on the instance's audio thread only; allocates nothing, takes no lock
-// and makes no system call.
+// Runs on the instance's audio thread only; allocates nothing, takes no lock,
+// never waits and makes no system call.
+#include <bit>
 #include <cstring>
 
 #include "plugin/midi_message.h"
@@ -10,10 +11,10 @@
 
 namespace brinmesh {
 
-int32_t VSTPlugin::processEvents(vst2::VstEvents* events) {
+int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
     const RoutingState state = control.read();
     if (muteBlocksLeft > 0 || state.muteRequests != muteRequestsSeen) return 1;
-    if (events->numEvents <= 0) {
+    if (events == nullptr || events->numEvents <= 0) {
         notifyEditor(ActivityInputIdle);
         return 1;
     }
@@ -22,28 +23,27 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) {
 
     // The event array is as long as the host says; index it through a pointer.
     vst2::VstEvent* const* list = events->events;
-    const vst2::VstMidiEvent* midi[kRingCapacity];
-    uint32_t offered = 0;
     for (int32_t i = 0; i < events->numEvents; ++i) {
         const vst2::VstEvent* event = list[i];
         if (event == nullptr || event->type != vst2::kVstMidiType) continue;
-        if (offered < kRingCapacity) midi[offered] = reinterpret_cast<const vst2::VstMidiEvent*>(event);
-        ++offered;
+        if (!hostInput.push(*reinterpret_cast<const vst2::VstMidiEvent*>(event))) {
+            countDrop();
+            inputLost = true;
+        }
     }
-    bus.inputRing(slot).pushOwn(offered, [&](uint32_t i) -> const vst2::VstMidiEvent& { return *midi[i]; });
     return 1;
 }
 
-void VSTPlugin::process(float** inputs, float** outputs, int32_t frames) {
+void VSTPlugin::process(float** inputs, float** outputs, int32_t frames) noexcept {
     runBlock(inputs, outputs, frames, true);
 }
 
-void VSTPlugin::processReplacing(float** inputs, float** outputs, int32_t frames) {
+void VSTPlugin::processReplacing(float** inputs, float** outputs, int32_t frames) noexcept {
     runBlock(inputs, outputs, frames, false);
 }
 
 void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool accumulate) {
-    routeInput();
+    routeInput(frames);
     for (int channel = 0; channel < 2 && inputs != nullptr && outputs != nullptr; ++channel) {
         const float* in = inputs[channel];
         float* out = outputs[channel];
@@ -57,23 +57,22 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
     routeOutput();
 }
 
-void VSTPlugin::routeInput() {
+void VSTPlugin::routeInput(int32_t frames) {
     notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
+    cycle = bus.cycles().enterBlock(cyclePosition, frames, blockSize);
     if (block.muteRequests != muteRequestsSeen) {
         muteRequestsSeen = block.muteRequests;
         muteBlocksLeft = 2;
     }
-    flushToHost = flushNextBlock;
-    flushNextBlock = false;
-
-    // A release owed to a port goes to the receivers that port has now.
-    ReceiverTarget releaseTargets[ReceiverList::kCapacity];
-    int32_t releaseTargetCount = 0;
-    if (block.portReleaseRequested) {
-        releaseHeldNotesNow();
-        releaseTargetCount = otherReceivers(block.releasePort, releaseTargets);
+    if (block.discardRequested) {
+        discarding = true;
+        discardStamp = discardBefore.load(std::memory_order_acquire);
+        // The receivers released everything when this instance was suspended:
+        // a note-off sent them now could only cut a note someone else plays.
+        deliveredTo = 0;
     }
+    if (block.discardRequested || block.peerReleaseRequested) releaseEverything();
 
     // Releases leave before the block's new input, so a note played again
     // right after a release is not cut off by the release's note-off.
@@ -85,17 +84,36 @@ void VSTPlugin::routeInput() {
     if (muteBlocksLeft > 0) {
         ring.discardAll();
     } else {
-        tookInput = ring.drain([this](const vst2::VstMidiEvent& event) { takeInputEvent(event); }) > 0;
+        for (uint32_t i = 0; i < hostInput.count(); ++i) takeInputEvent(hostInput[i]);
+        tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
+                        takeReceivedRun(events, count, stamp);
+                    }) > 0 ||
+                    hostInput.count() > 0;
     }
-
-    bool releasedToPeers = false;
-    if (releaseTargetCount > 0 && !peerReleases.empty()) {
-        deliverPeerReleases(releaseTargets, releaseTargetCount);
-        releasedToPeers = true;
+    hostInput.clear();
+    discarding = false;
+    // Whatever a full ring refused may have held note-offs.
+    const uint64_t ringDrops = ring.drops();
+    if (ringDrops != ringDropsSeen) {
+        ringDropsSeen = ringDrops;
+        inputLost = true;
     }
-    notifyEditor(tookInput || releasedToPeers ? ActivityInputActive : ActivityInputIdle);
+    notifyEditor(tookInput ? ActivityInputActive : ActivityInputIdle);
 
     if (block.panicRequested) sendPanic();
+}
+
+void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
+    // A run sent before a suspend or resume, or older than the cycle before
+    // this one (the host left this instance out for a while), is not replayed
+    // late as a burst; what it may have ended is released instead.
+    const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) < 0;
+    if (beforeDiscard || olderThanLastCycle(stamp, cycle)) {
+        staleDiscards.fetch_add(count, std::memory_order_relaxed);
+        inputLost = true;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) takeInputEvent(events[i]);
 }
 
 void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
@@ -105,6 +123,12 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
     const int32_t note = midiByte(event, 1) & 0x7F;
     const int32_t velocity = midiByte(event, 2) & 0x7F;
     if (kind == kNoteOn && velocity > 0) {
+        // A note is held only once its note-on has left, and only while its
+        // note-off is sure to find room.
+        if (!roomFor(2)) {
+            countDrop();
+            return;
+        }
         const bool ownHostHears = block.mode == Receive || block.thru;
         switch (heldNotes.noteOn(channel, note, velocity, ownHostHears)) {
             case HeldNoteTable::NoteOnResult::Held: pushOutput(event); break;
@@ -120,9 +144,16 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
         release.midiData[1] = static_cast<char>(note);
         release.midiData[2] = 0;
         pushOutput(release, ownHostHeard ? OwnHost::Always : OwnHost::Never);
-    } else {
+    } else if (roomFor(1)) {
         pushOutput(event);
+    } else {
+        countDrop();
     }
+}
+
+bool VSTPlugin::roomFor(uint32_t events) const {
+    // Every held note may need its note-off in this block's output.
+    return outputEvents.count() + static_cast<uint32_t>(heldNotes.count()) + events <= kRingCapacity;
 }
 
 void VSTPlugin::routeOutput() {
@@ -131,19 +162,22 @@ void VSTPlugin::routeOutput() {
     bool handedToHost = false;
     const uint32_t count = outputEvents.count();
     if (count > 0) {
-        uint32_t batched = 0;
-        const bool toHost = block.mode == Receive || block.thru || flushToHost;
         if (block.mode == Send) {
-            ReceiverTarget targets[ReceiverList::kCapacity];
-            const int32_t receiverCount = bus.receivers(block.port).read(targets);
-            for (int32_t i = 0; i < receiverCount; ++i) {
-                bus.inputRing(targets[i].slot).push(outputEvents.data(), count, targets[i].generation);
+            if (outputEvents.onlyOwnHost() == 0) {
+                foundReceivers = sendToReceivers(outputEvents.data(), count) > 0;
+            } else {
+                uint32_t forReceivers = 0;
+                for (uint32_t i = 0; i < count; ++i) {
+                    if (outputEvents.ownHost(i) != OwnHost::OnlyOwnHost) peerBatch[forReceivers++] = outputEvents[i];
+                }
+                foundReceivers = sendToReceivers(peerBatch, forReceivers) > 0;
             }
-            foundReceivers = receiverCount > 0;
         }
+        const bool toHost = block.mode == Receive || block.thru;
+        uint32_t batched = 0;
         for (uint32_t i = 0; i < count; ++i) {
             const OwnHost ownHost = outputEvents.ownHost(i);
-            if (ownHost == OwnHost::Always || (ownHost == OwnHost::AsRouted && toHost)) {
+            if (ownHost == OwnHost::Always || ownHost == OwnHost::OnlyOwnHost || (ownHost == OwnHost::AsRouted && toHost)) {
                 hostBatchEvents[batched++] = outputEvents[i];
             }
         }
@@ -159,86 +193,59 @@ void VSTPlugin::routeOutput() {
     // Two muted blocks: the first writes the note-offs, the second hands them on.
     if (muteBlocksLeft == 1) muteBlocksLeft = 0;
     const bool releaseRequested = control.takeReleaseRequest();
-    if (releaseRequested || muteBlocksLeft == 2) {
-        writeOwnNoteOffs();
-        heldNotes.clear();
-        if (muteBlocksLeft == 2) {
-            flushNextBlock = true;
-            muteBlocksLeft = 1;
-        }
+    const bool releaseFlagged = bus.takeReleaseFlag(slot);
+    if (releaseRequested || releaseFlagged || inputLost || muteBlocksLeft == 2) {
+        releaseEverything();
+        inputLost = false;
+        if (muteBlocksLeft == 2) muteBlocksLeft = 1;
     }
     notifyEditor(foundReceivers || handedToHost ? ActivityOutputActive : ActivityOutputIdle);
 }
 
-void VSTPlugin::releaseHeldNotesNow() {
-    writePeerNoteOffs();
-    writeOwnNoteOffs();
-    heldNotes.clear();
+int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t count) {
+    if (count == 0) return 0;
+    ReceiverTarget targets[ReceiverList::kCapacity];
+    const int32_t receiverCount = bus.receivers(block.port).read(targets);
+    for (int32_t i = 0; i < receiverCount; ++i) {
+        bus.inputRing(targets[i].slot).push(events, count, targets[i].generation, cycle);
+        deliveredTo |= uint64_t{1} << (targets[i].slot - 1);
+        deliveredGeneration[targets[i].slot - 1] = targets[i].generation;
+    }
+    return receiverCount;
 }
 
-void VSTPlugin::deliverPeerReleases(const ReceiverTarget* targets, int32_t targetCount) {
-    for (int32_t i = 0; i < targetCount; ++i) {
-        bus.inputRing(targets[i].slot).push(peerReleases.data(), peerReleases.count(), targets[i].generation);
+void VSTPlugin::releaseEverything() {
+    uint32_t peerCount = 0;
+    heldNotes.forEachHeld([this, &peerCount](int32_t channel, int32_t note, bool ownHostHeard) {
+        const vst2::VstMidiEvent noteOff = makeNoteOff(channel, note);
+        peerBatch[peerCount++] = noteOff;
+        if (ownHostHeard && !ownReleases.push(noteOff, OwnHost::OnlyOwnHost)) countDrop();
+    });
+    heldNotes.clear();
+    for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
+        const int32_t index = std::countr_zero(remaining);
+        if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], cycle);
     }
-    peerReleases.clear();
+    deliveredTo = 0;
 }
 
 void VSTPlugin::sendPanic() {
     vst2::VstMidiEvent allNotesOff[kChannelCount];
     for (int32_t channel = 0; channel < kChannelCount; ++channel) allNotesOff[channel] = makeAllNotesOff(channel);
-    const bool toOwnOutput = block.mode == Receive || block.thru;
-    if (block.mode == Send) {
-        ReceiverTarget targets[ReceiverList::kCapacity];
-        const int32_t count = bus.receivers(block.port).read(targets);
-        for (int32_t i = 0; i < count; ++i) {
-            bus.inputRing(targets[i].slot).push(allNotesOff, kChannelCount, targets[i].generation);
+    if (block.mode == Send) sendToReceivers(allNotesOff, kChannelCount);
+    if (block.mode == Receive || block.thru) {
+        for (const vst2::VstMidiEvent& event : allNotesOff) {
+            if (roomFor(1)) {
+                pushOutput(event);
+            } else {
+                countDrop();
+            }
         }
-    }
-    if (toOwnOutput) {
-        for (const vst2::VstMidiEvent& event : allNotesOff) pushOutput(event);
     }
 }
 
 void VSTPlugin::pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost) {
     if (!outputEvents.push(event, ownHost)) countDrop();
-}
-
-void VSTPlugin::writeOwnNoteOffs() {
-    heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool ownHostHeard) {
-        const OwnHost ownHost = ownHostHeard ? OwnHost::Always : OwnHost::Never;
-        if (!ownReleases.push(makeNoteOff(channel, note), ownHost)) countDrop();
-    });
-}
-
-void VSTPlugin::writePeerNoteOffs() {
-    heldNotes.forEachHeld([this](int32_t channel, int32_t note, bool) {
-        if (!peerReleases.push(makeNoteOff(channel, note))) countDrop();
-    });
-}
-
-void VSTPlugin::releaseOnClose() {
-    // The host no longer runs this instance's blocks, so what a block would
-    // have sent to the port's receivers is sent now, directly.
-    const RoutingState pending = control.beginBlock();
-    const auto releaseTo = [this](int32_t releasePort) {
-        writePeerNoteOffs();
-        heldNotes.clear();
-        ReceiverTarget targets[ReceiverList::kCapacity];
-        const int32_t count = otherReceivers(releasePort, targets);
-        if (count > 0) deliverPeerReleases(targets, count);
-    };
-    if (pending.portReleaseRequested) releaseTo(pending.releasePort);
-    releaseTo(port);
-    flagReceiversForRelease(port);
-}
-
-int32_t VSTPlugin::otherReceivers(int32_t receiversPort, ReceiverTarget* targets) const {
-    const int32_t found = bus.receivers(receiversPort).read(targets);
-    int32_t count = 0;
-    for (int32_t i = 0; i < found; ++i) {
-        if (targets[i].slot != slot) targets[count++] = targets[i];
-    }
-    return count;
 }
 
 }  // namespace brinmesh

@@ -1,6 +1,6 @@
-// One atomic word carrying what the host's and editor's threads tell an
-// instance's audio thread: where it is on the bus, thru, and the one-shot
-// requests (release, panic, a release owed to a port it just left, mute).
+// One atomic word carrying what the control side tells an instance's audio
+// thread: where it is on the bus, thru, and the one-shot requests (release,
+// panic, a release owed to the receivers it sent to, mute, discard input).
 // A block reads the place and takes the requests in one step, so it never
 // sees a new port without the release that belongs to the old one.
 #pragma once
@@ -18,20 +18,21 @@ struct RoutingState {
     bool thru = false;
     bool releaseRequested = false;
     bool panicRequested = false;
-    // A release owed to the receivers of `releasePort` (and to the own host
-    // for the notes it heard).
-    bool portReleaseRequested = false;
-    int32_t releasePort = 0;
+    // Note-offs owed to the receivers this instance has sent notes to (and to
+    // the own host for the notes it heard).
+    bool peerReleaseRequested = false;
+    // Input sent before the cycle the request names is thrown away.
+    bool discardRequested = false;
     // Changes with every request to mute the input for two blocks.
     uint32_t muteRequests = 0;
 };
 
 class RoutingControl {
 public:
-    // [any thread]
+    // [any thread] Wait-free.
     RoutingState read() const { return unpack(word.load(std::memory_order_acquire)); }
 
-    // [bus guard held] Applies `change` to the state as one atomic step.
+    // [any thread] Lock-free: applies `change` to the state as one atomic step.
     template <typename Change>
     void update(Change&& change) {
         uint32_t current = word.load(std::memory_order_relaxed);
@@ -45,20 +46,17 @@ public:
         }
     }
 
-    // [bus guard held] Another instance asks this one to release what it holds.
-    void requestRelease() { word.fetch_or(kReleaseBit, std::memory_order_acq_rel); }
-
-    // [audio thread] The state for this block; the port release and the panic
-    // request are taken, so they happen once.
+    // [audio thread] Wait-free. The state for this block; the one-shot
+    // requests but the end-of-block release are taken, so they happen once.
     RoutingState beginBlock() {
-        constexpr uint32_t kTaken = kPanicBit | kPortReleaseBit;
+        constexpr uint32_t kTaken = kPanicBit | kPeerReleaseBit | kDiscardBit;
         uint32_t bits = word.load(std::memory_order_acquire);
         // Most blocks have nothing to take: a plain load, no locked instruction.
         if ((bits & kTaken) != 0) bits = word.fetch_and(~kTaken, std::memory_order_acq_rel);
         return unpack(bits);
     }
 
-    // [audio thread] True when a release was requested since the last call.
+    // [audio thread] Wait-free. True when a release was requested since the last call.
     bool takeReleaseRequest() {
         if ((word.load(std::memory_order_acquire) & kReleaseBit) == 0) return false;
         return (word.fetch_and(~kReleaseBit, std::memory_order_acq_rel) & kReleaseBit) != 0;
@@ -70,16 +68,15 @@ private:
     static constexpr uint32_t kThruBit = 1u << 4;
     static constexpr uint32_t kReleaseBit = 1u << 5;
     static constexpr uint32_t kPanicBit = 1u << 6;
-    static constexpr uint32_t kPortReleaseBit = 1u << 7;
-    static constexpr uint32_t kReleasePortShift = 8;
+    static constexpr uint32_t kPeerReleaseBit = 1u << 7;
+    static constexpr uint32_t kDiscardBit = 1u << 8;
     static constexpr uint32_t kMuteShift = 16;
 
     static uint32_t pack(const RoutingState& state) {
         return (state.mode == Receive ? kModeBit : 0) | (static_cast<uint32_t>(state.port & 7) << kPortShift) |
                (state.thru ? kThruBit : 0) | (state.releaseRequested ? kReleaseBit : 0) |
-               (state.panicRequested ? kPanicBit : 0) | (state.portReleaseRequested ? kPortReleaseBit : 0) |
-               (static_cast<uint32_t>(state.releasePort & 7) << kReleasePortShift) |
-               ((state.muteRequests & 0xFFFF) << kMuteShift);
+               (state.panicRequested ? kPanicBit : 0) | (state.peerReleaseRequested ? kPeerReleaseBit : 0) |
+               (state.discardRequested ? kDiscardBit : 0) | ((state.muteRequests & 0xFFFF) << kMuteShift);
     }
 
     static RoutingState unpack(uint32_t bits) {
@@ -89,8 +86,8 @@ private:
         state.thru = (bits & kThruBit) != 0;
         state.releaseRequested = (bits & kReleaseBit) != 0;
         state.panicRequested = (bits & kPanicBit) != 0;
-        state.portReleaseRequested = (bits & kPortReleaseBit) != 0;
-        state.releasePort = static_cast<int32_t>((bits >> kReleasePortShift) & 7);
+        state.peerReleaseRequested = (bits & kPeerReleaseBit) != 0;
+        state.discardRequested = (bits & kDiscardBit) != 0;
         state.muteRequests = bits >> kMuteShift;
         return state;
     }

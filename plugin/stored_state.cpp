@@ -28,9 +28,14 @@ ProgramRecord sanitised(ProgramRecord record) {
 }  // namespace
 
 int32_t VSTPlugin::getChunk(void** data, bool isPreset) {
-    std::lock_guard<std::mutex> lock(bus.guard());
-    std::memcpy(chunk, &program, sizeof program);
-    chunk[sizeof program] = bankSpare;
+    std::lock_guard<std::mutex> lock(programGuard);
+    ProgramRecord record = program;
+    const Settings requested = settings.requested();
+    record.mode = requested.mode == Receive ? 1 : 0;
+    record.port = static_cast<int8_t>(requested.port);
+    record.thru = requested.thru ? 1 : 0;
+    std::memcpy(chunk, &record, sizeof record);
+    chunk[sizeof record] = bankSpare;
     *data = chunk;
     return isPreset ? kPresetChunkSize : kBankChunkSize;
 }
@@ -41,17 +46,19 @@ int32_t VSTPlugin::setChunk(void* data, int32_t size, bool isPreset) {
     ProgramRecord restored;
     std::memcpy(&restored, data, sizeof restored);
     restored = sanitised(restored);
-
-    std::lock_guard<std::mutex> lock(bus.guard());
-    // Thru goes through the parameter path, so switching it off releases the
-    // notes the own host holds instead of leaving them hanging.
-    const int8_t restoredThru = restored.thru;
-    restored.thru = program.thru;
-    program = restored;
-    if (!isPreset) bankSpare = static_cast<const uint8_t*>(data)[kPresetChunkSize];
-    publishProgramView();
-    applyParameter(ThruParameter, static_cast<float>(restoredThru));
-    applyProgram();
+    {
+        std::lock_guard<std::mutex> lock(programGuard);
+        program = restored;
+        if (!isPreset) bankSpare = static_cast<const uint8_t*>(data)[kPresetChunkSize];
+        // The restored place takes effect at once, whether or not the host
+        // sets a program or the parameter values afterwards.
+        settings.post([&restored](Settings& wanted) {
+            wanted = Settings{restored.mode != 0 ? Receive : Send, restored.port, restored.thru != 0};
+        });
+    }
+    applySettings();
+    for (int32_t index : {ModeParameter, PortParameter, ThruParameter}) notifyEditor(index);
+    postEditorUpdate();
     return 1;
 }
 

@@ -38,7 +38,7 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
         hostBatch.events[i] = reinterpret_cast<vst2::VstEvent*>(&hostBatchEvents[i]);
     }
     {
-        std::unique_lock<std::mutex> lock(bus.guard());
+        std::unique_lock<std::mutex> lock(bus.registrationGuard());
         if (bus.full()) {
             lock.unlock();
             char text[64];
@@ -47,13 +47,14 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
             *failed = 1;
             return;
         }
-        slot = bus.registerInstance(this, port);
+        slot = bus.registerInstance(settings.applied().port);
         registered = true;
-        // A new instance holds nothing, but the receivers of its port release
-        // what they hold, as they do whenever an instance on the port starts over.
-        releaseHeldNotes(port);
-        control.update([](RoutingState& state) { state.releaseRequested = true; });
     }
+    // A new instance holds nothing, but the receivers of its port release
+    // what they hold, as they do whenever an instance on the port starts over.
+    bus.flagReceiversForRelease(settings.applied().port, slot);
+    control.update([](RoutingState& state) { state.releaseRequested = true; });
+    ringDropsSeen = bus.inputRing(slot).drops();
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(kUniqueId);
@@ -67,18 +68,33 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
 
 VSTPlugin::~VSTPlugin() {
     if (!registered) return;
-    std::lock_guard<std::mutex> lock(bus.guard());
-    releaseOnClose();
-    bus.removeInstance(slot, port, mode);
+    // No thread moves the instance from here on.
+    settings.close();
+    const Settings place = settings.applied();
+    // The host runs no more blocks of this instance, so the receivers it
+    // played to release its notes themselves.
+    bus.flagReceiversForRelease(place.port, slot);
+    if (place.mode == Receive) bus.leaveReceivers(place.port, slot);
+    std::lock_guard<std::mutex> lock(bus.registrationGuard());
+    bus.removeInstance(slot);
 }
 
 void VSTPlugin::suspend() {
-    std::lock_guard<std::mutex> lock(bus.guard());
-    releaseHeldNotes(port);
-    control.update([](RoutingState& state) { state.releaseRequested = true; });
+    // The receivers release at once; this instance releases to its own host
+    // at its next block, and drops what it was sent meanwhile.
+    bus.flagReceiversForRelease(settings.applied().port, slot);
+    discardInputUpToNow();
 }
 
-void VSTPlugin::resume() { wantEvents(1); }
+void VSTPlugin::resume() {
+    discardInputUpToNow();
+    wantEvents(1);
+}
+
+void VSTPlugin::discardInputUpToNow() {
+    discardBefore.store(bus.cycles().now(), std::memory_order_release);
+    control.update([](RoutingState& state) { state.discardRequested = true; });
+}
 
 void VSTPlugin::copyPortTable(uint8_t* out) { bus.copyPortTable(out); }
 
@@ -113,6 +129,7 @@ intptr_t VSTPlugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, flo
     stats->slot = slot;
     stats->inputRingDrops = bus.inputRing(slot).drops();
     stats->outputDrops = outputDrops.load(std::memory_order_relaxed);
+    stats->staleDiscards = staleDiscards.load(std::memory_order_relaxed);
     return 1;
 }
 

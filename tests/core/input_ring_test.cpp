@@ -19,14 +19,14 @@ vst2::VstMidiEvent tagged(int32_t tag) {
 
 std::vector<int32_t> drainTags(InputRing& ring) {
     std::vector<int32_t> tags;
-    ring.drain([&](const vst2::VstMidiEvent& event) { tags.push_back(event.noteLength); });
+    ring.drain([&](const vst2::VstMidiEvent& event, uint32_t) { tags.push_back(event.noteLength); });
     return tags;
 }
 
 uint32_t pushTags(InputRing& ring, int32_t first, uint32_t count, uint32_t generation) {
     std::vector<vst2::VstMidiEvent> events;
     for (uint32_t i = 0; i < count; ++i) events.push_back(tagged(first + static_cast<int32_t>(i)));
-    return ring.push(events.data(), count, generation);
+    return ring.push(events.data(), count, generation, 0);
 }
 
 TEST(InputRing, KeepsOrderAcrossManyLapsAndDropsWhatDoesNotFit) {
@@ -54,8 +54,7 @@ TEST(InputRing, RefusesWritersOfARetiredGenerationAndDiscardsWhatTheyLeft) {
     EXPECT_EQ(pushTags(*ring, 10, 3, old), 0u);
     EXPECT_EQ(ring->drops(), 0u) << "a refused stale writer is not a full ring";
     pushTags(*ring, 20, 2, current);
-    ring->pushOwn(1, [](uint32_t) { return tagged(30); });
-    EXPECT_EQ(drainTags(*ring), (std::vector<int32_t>{20, 21, 30}));
+    EXPECT_EQ(drainTags(*ring), (std::vector<int32_t>{20, 21}));
 }
 
 // Several producers at once, one consumer: each producer's events arrive in
@@ -71,7 +70,7 @@ TEST(InputRing, ManyProducersOneConsumerLoseNothingUnaccounted) {
             for (int32_t i = 0; i < kPerProducer; i += 4) {
                 const vst2::VstMidiEvent run[4] = {tagged(p * kPerProducer + i), tagged(p * kPerProducer + i + 1),
                                                    tagged(p * kPerProducer + i + 2), tagged(p * kPerProducer + i + 3)};
-                ring->push(run, 4, 0);
+                ring->push(run, 4, 0, 0);
             }
             running.fetch_sub(1);
         });
@@ -79,7 +78,7 @@ TEST(InputRing, ManyProducersOneConsumerLoseNothingUnaccounted) {
     std::vector<int32_t> lastSeen(kProducers, -1);
     uint64_t taken = 0;
     bool ordered = true;
-    const auto take = [&](const vst2::VstMidiEvent& event) {
+    const auto take = [&](const vst2::VstMidiEvent& event, uint32_t) {
         const int producer = event.noteLength / kPerProducer;
         const int32_t index = event.noteLength % kPerProducer;
         ordered = ordered && index > lastSeen[producer];

@@ -1,7 +1,9 @@
 // 64 instances on four audio threads while other threads change settings and
 // close and create instances. Run under the thread and address sanitizers, it
 // shows no race and no invalid access; in every build each delivered event
-// arrives once, in order and intact, or is counted as dropped by a full ring.
+// arrives once, in order and intact, or is counted as dropped by a full ring
+// or as stale (the audio threads run free, not in host cycles, so a receiver
+// may fall cycles behind its sender).
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -203,7 +205,8 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
         ASSERT_TRUE(receiver.instance->routeStats(receiverStats));
         const uint64_t leftSender = sender.offered - senderStats.inputRingDrops - senderStats.outputDrops;
         EXPECT_TRUE(receiver.fault.empty()) << receiver.fault;
-        EXPECT_EQ(receiver.received + receiverStats.inputRingDrops, leftSender) << "receiver on port " << receiver.port;
+        EXPECT_EQ(receiver.received + receiverStats.inputRingDrops + receiverStats.staleDiscards, leftSender)
+            << "receiver on port " << receiver.port;
         EXPECT_GT(receiver.received, 0u);
     }
 }

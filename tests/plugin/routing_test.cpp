@@ -155,7 +155,7 @@ TEST_F(RoutingTest, ThreeHundredEventsInOneBlockQueueTheFirst256AndCountTheRestA
     RouteStats stats{};
     stats.structSize = sizeof stats;
     ASSERT_TRUE(sender.routeStats(stats));
-    EXPECT_EQ(stats.inputRingDrops, 44u);
+    EXPECT_EQ(stats.outputDrops, 44u);
     EXPECT_EQ(sender.takeBatches(), (std::vector<size_t>{256}));
 }
 

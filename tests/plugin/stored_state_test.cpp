@@ -55,25 +55,28 @@ TEST_F(StoredStateTest, AReceiveInstanceOnPortSixWithThruComesBackAsItWasSaved) 
     EXPECT_EQ(bytesOf(restored.takeMidiOut()), (Bytes{{0xB0, 6, 6}}));
 }
 
-TEST_F(StoredStateTest, AChunkRestoredBeforeTheFirstSetProgramMovesNothingUntilTheNextOne) {
+// Some hosts restore the chunk alone, with no program change and no
+// parameter values after it: the restored place must route at once.
+TEST_F(StoredStateTest, AChunkRestoredAloneRoutesByItsSettings) {
     HostedInstance& sender = make(kSend, 5);
     std::string error;
     instances.push_back(HostedInstance::create(pluginLibrary(), error));
     HostedInstance& fresh = *instances.back();
     fresh.setBlockSize(kBlock);
     fresh.resume();
-    ASSERT_EQ(fresh.setChunk(bankChunk("late", 1, 5, 0), false), 1);
+    ASSERT_EQ(fresh.setChunk(bankChunk("alone", 1, 5, 0), false), 1);
     EXPECT_EQ(fresh.getParameter(kMode), 1.0f);
     EXPECT_EQ(fresh.getParameter(kPort), 0.625f);
-    runBlocks(3, {&fresh});
-    sender.sendEvents(std::vector{controller(0, 1, 1)});
+    // Moving a receiver to another port mutes its input for two blocks.
+    runBlocks(2, {&sender, &fresh});
+    sender.sendEvents(std::vector{noteOn(0, 61)});
     runBlock({&sender, &fresh});
-    EXPECT_TRUE(fresh.takeMidiOut().empty()) << "still a Send instance on port 0";
+    EXPECT_EQ(bytesOf(fresh.takeMidiOut()), (Bytes{{0x90, 61, 100}}));
+    // A program change afterwards, as other hosts make, changes nothing.
     fresh.setProgram(0);
-    runBlocks(3, {&fresh});
-    sender.sendEvents(std::vector{controller(0, 2, 2)});
+    sender.sendEvents(std::vector{noteOff(0, 61)});
     runBlock({&sender, &fresh});
-    EXPECT_EQ(bytesOf(fresh.takeMidiOut()), (Bytes{{0xB0, 2, 2}}));
+    EXPECT_EQ(bytesOf(fresh.takeMidiOut()), (Bytes{{0x80, 61, 0}}));
 }
 
 TEST_F(StoredStateTest, KeepsTheBanksSpareByte) {
