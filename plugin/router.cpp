@@ -107,7 +107,7 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     // A run sent before a suspend or resume, or older than the cycle before
     // this one (the host left this instance out for a while), is not replayed
     // late as a burst; what it may have ended is released instead.
-    const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) < 0;
+    const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
     if (beforeDiscard || olderThanLastCycle(stamp, cycle)) {
         staleDiscards.fetch_add(count, std::memory_order_relaxed);
         inputLost = true;

@@ -125,7 +125,7 @@ private:
 
     // Written by the control side, read and taken by the audio thread.
     RoutingControl control;
-    // Runs sent before this cycle are thrown away at the next block when a
+    // Runs sent up to this cycle are thrown away at the next block when a
     // discard is requested (suspend, resume).
     std::atomic<uint32_t> discardBefore{0};
     // Editor notices are suppressed while true.

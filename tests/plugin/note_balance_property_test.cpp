@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "plugin/route_stats.h"
+#include "tests/plugin/host_ear.h"
 #include "tests/plugin/plugin_fixture.h"
 
 namespace brinmesh::testing {
@@ -15,30 +16,6 @@ namespace {
 
 constexpr int kInstances = 8;
 constexpr int kPorts = 3;  // few ports, so instances meet often
-
-// What one host has heard: which notes sound, and the first imbalance seen.
-struct HostEar {
-    std::array<bool, 16 * 128> sounding{};
-    std::string fault;
-
-    void hear(const std::vector<vst2::VstMidiEvent>& events) {
-        for (const auto& event : events) {
-            const int status = static_cast<uint8_t>(event.midiData[0]);
-            const int kind = status & 0xF0;
-            const int note = static_cast<uint8_t>(event.midiData[1]);
-            const int velocity = static_cast<uint8_t>(event.midiData[2]);
-            bool& on = sounding[(status & 0x0F) * 128 + note];
-            if (kind == 0x90 && velocity > 0) {
-                if (on && fault.empty()) fault = "note-on twice for note " + std::to_string(note);
-                on = true;
-            } else if (kind == 0x80 || kind == 0x90) {
-                if (!on && fault.empty()) fault = "note-off without note-on for note " + std::to_string(note);
-                on = false;
-            }
-        }
-    }
-    int stillSounding() const { return static_cast<int>(std::count(sounding.begin(), sounding.end(), true)); }
-};
 
 class NoteBalanceProperty : public PluginTest, public ::testing::WithParamInterface<uint32_t> {
 protected:

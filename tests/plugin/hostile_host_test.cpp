@@ -1,0 +1,197 @@
+// What hosts do that a musician meets as hanging or stolen notes: releases
+// that must reach only the receivers they are owed to, tracks whose blocks
+// the host skips or suspends while others play on, and floods that fill every
+// ring. Every host output stays balanced and nothing is left sounding.
+#include <random>
+
+#include "plugin/route_stats.h"
+#include "tests/plugin/host_ear.h"
+#include "tests/plugin/plugin_fixture.h"
+
+namespace brinmesh::testing {
+namespace {
+
+class HostileHostTest : public PluginTest {
+protected:
+    static RouteStats statsOf(HostedInstance& instance) {
+        RouteStats stats{};
+        stats.structSize = sizeof stats;
+        EXPECT_TRUE(instance.routeStats(stats));
+        return stats;
+    }
+    // One cycle: the senders with their MIDI, then the others.
+    static void cycle(std::initializer_list<std::pair<HostedInstance*, std::vector<vst2::VstMidiEvent>>> senders,
+                      std::initializer_list<HostedInstance*> others) {
+        for (const auto& [sender, events] : senders) {
+            sender->sendEvents(events);
+            sender->processReplacing(kBlock);
+        }
+        runBlock(others);
+    }
+};
+
+TEST_F(HostileHostTest, ASendInstanceMovingAwayReleasesOnlyAtTheReceiversItPlayedTo) {
+    HostedInstance& mover = make(kSend, 2);
+    HostedInstance& stayer = make(kSend, 4);
+    HostedInstance& oldPort = make(kReceive, 2);
+    HostedInstance& newPort = make(kReceive, 4);
+    cycle({{&mover, {noteOn(0, 50)}}, {&stayer, {noteOn(0, 50)}}}, {&oldPort, &newPort});
+    HostEar oldEar, newEar;
+    oldEar.hear(oldPort.takeMidiOut());
+    newEar.hear(newPort.takeMidiOut());
+    mover.setParameter(kPort, 4 * 0.125f);
+    for (int i = 0; i < 3; ++i) {
+        cycle({{&mover, {}}, {&stayer, {}}}, {&oldPort, &newPort});
+        oldEar.hear(oldPort.takeMidiOut());
+        newEar.hear(newPort.takeMidiOut());
+    }
+    EXPECT_EQ(oldEar.stillSounding(), 0) << "the old port's receiver is released";
+    EXPECT_TRUE(newEar.fault.empty()) << newEar.fault;
+    EXPECT_EQ(newEar.stillSounding(), 1) << "the other sender's note on the new port is not cut";
+}
+
+TEST_F(HostileHostTest, AReceiverSwitchedToSendReleasesToItsOwnHostAndNotToItsFormerPeers) {
+    HostedInstance& sender = make(kSend, 3);
+    HostedInstance& switcher = make(kReceive, 3);
+    HostedInstance& peer = make(kReceive, 3);
+    cycle({{&sender, {noteOn(0, 60)}}}, {&switcher, &peer});
+    HostEar switcherEar, peerEar;
+    switcherEar.hear(switcher.takeMidiOut());
+    peerEar.hear(peer.takeMidiOut());
+    switcher.setParameter(kMode, kSend);
+    for (int i = 0; i < 3; ++i) {
+        cycle({{&sender, {}}}, {&switcher, &peer});
+        switcherEar.hear(switcher.takeMidiOut());
+        peerEar.hear(peer.takeMidiOut());
+    }
+    EXPECT_EQ(switcherEar.stillSounding(), 0);
+    EXPECT_TRUE(peerEar.fault.empty()) << peerEar.fault;
+    EXPECT_EQ(peerEar.stillSounding(), 1) << "the sender's note at the peer is not cut";
+}
+
+// While the host leaves a receiver out (skipped blocks, or suspended) its
+// sender plays on; when the receiver comes back it plays what is current,
+// not the backlog, and nothing hangs.
+struct AbsenceCase {
+    const char* name;
+    bool suspended;
+};
+
+class Absence : public HostileHostTest, public ::testing::WithParamInterface<AbsenceCase> {};
+
+TEST_P(Absence, AReturningReceiverPlaysNoBacklogAndLeavesNothingSounding) {
+    HostedInstance& sender = make(kSend, 1);
+    HostedInstance& receiver = make(kReceive, 1);
+    HostEar ear;
+    cycle({{&sender, {noteOn(0, 40)}}}, {&receiver});
+    ear.hear(receiver.takeMidiOut());
+    if (GetParam().suspended) receiver.suspend();
+    for (int note = 41; note < 61; ++note) cycle({{&sender, {noteOn(0, note), noteOff(0, note - 1)}}}, {});
+    if (GetParam().suspended) receiver.resume();
+    cycle({{&sender, {noteOn(0, 90)}}}, {&receiver});
+    const auto firstBack = receiver.takeMidiOut();
+    ear.hear(firstBack);
+    EXPECT_LE(firstBack.size(), 3u) << "a release and the current cycle at most, no backlog";
+    EXPECT_GT(statsOf(receiver).staleDiscards, 0u);
+    for (int i = 0; i < 3; ++i) {
+        cycle({{&sender, {noteOff(0, 60), noteOff(0, 90)}}}, {&receiver});
+        ear.hear(receiver.takeMidiOut());
+    }
+    EXPECT_TRUE(ear.fault.empty()) << ear.fault;
+    EXPECT_EQ(ear.stillSounding(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Absence,
+                         ::testing::Values(AbsenceCase{"SkippedBlocks", false}, AbsenceCase{"Suspended", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostileHostTest, WhatWasSentBeforeAResumeIsNotPlayedAfterIt) {
+    HostedInstance& sender = make(kSend, 1);
+    HostedInstance& receiver = make(kReceive, 1);
+    cycle({{&sender, {noteOn(0, 70)}}}, {});
+    receiver.suspend();
+    receiver.resume();
+    cycle({{&sender, {}}}, {&receiver});
+    EXPECT_TRUE(receiver.takeMidiOut().empty());
+}
+
+TEST_F(HostileHostTest, ASuspendedSendersOldReleaseNeverCutsAnotherSendersNote) {
+    HostedInstance& first = make(kSend, 1);
+    HostedInstance& second = make(kSend, 1);
+    HostedInstance& receiver = make(kReceive, 1);
+    HostEar ear;
+    cycle({{&first, {noteOn(0, 50)}}, {&second, {}}}, {&receiver});
+    ear.hear(receiver.takeMidiOut());
+    first.suspend();
+    for (int i = 0; i < 2; ++i) {
+        cycle({{&second, {}}}, {&receiver});
+        ear.hear(receiver.takeMidiOut());
+    }
+    cycle({{&second, {noteOn(0, 50)}}}, {&receiver});
+    ear.hear(receiver.takeMidiOut());
+    first.resume();
+    for (int i = 0; i < 3; ++i) {
+        cycle({{&first, {noteOff(0, 50)}}, {&second, {}}}, {&receiver});
+        ear.hear(receiver.takeMidiOut());
+    }
+    EXPECT_TRUE(ear.fault.empty()) << ear.fault;
+    EXPECT_EQ(ear.stillSounding(), 1) << "the second sender's note still sounds";
+}
+
+// Two senders with thru flood one port with 100,000 events, far more than a
+// block, a ring or a host batch holds: some events are lost, but no note is
+// left hanging at any host, and every batch fits the interface.
+TEST_F(HostileHostTest, AFloodLosesEventsButLeavesNoNoteHangingAnywhere) {
+    constexpr int kReceivers = 40;
+    constexpr int kBlocks = 200;
+    constexpr int kEventsPerBlock = 250;
+    HostedInstance& first = make(kSend, 6, true);
+    HostedInstance& second = make(kSend, 6, true);
+    std::vector<HostedInstance*> all{&first, &second};
+    for (int i = 0; i < kReceivers; ++i) all.push_back(&make(kReceive, 6));
+    std::vector<HostEar> ears(all.size());
+    std::mt19937 random(9);
+    const auto flood = [&] {
+        std::vector<vst2::VstMidiEvent> events;
+        for (int i = 0; i < kEventsPerBlock; ++i) {
+            const int channel = static_cast<int>(random() % 2);
+            const int note = static_cast<int>(random() % 128);
+            events.push_back(random() % 2 ? noteOn(channel, note) : noteOff(channel, note));
+        }
+        return events;
+    };
+    size_t largestBatch = 0;
+    const auto runAll = [&] {
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i]->processReplacing(kBlock);
+            for (size_t size : all[i]->takeBatches()) largestBatch = std::max(largestBatch, size);
+            ears[i].hear(all[i]->takeMidiOut());
+        }
+    };
+    for (int block = 0; block < kBlocks; ++block) {
+        first.sendEvents(flood());
+        second.sendEvents(flood());
+        runAll();
+    }
+    // The musician lets go of every key.
+    std::vector<vst2::VstMidiEvent> allOff;
+    for (int channel = 0; channel < 2; ++channel) {
+        for (int note = 0; note < 128; ++note) allOff.push_back(noteOff(channel, note));
+    }
+    first.sendEvents(allOff);
+    second.sendEvents(allOff);
+    for (int i = 0; i < 4; ++i) runAll();
+
+    EXPECT_LE(largestBatch, 256u);
+    uint64_t lost = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(ears[i].fault.empty()) << "instance " << i << ": " << ears[i].fault;
+        EXPECT_EQ(ears[i].stillSounding(), 0) << "instance " << i;
+        const RouteStats stats = statsOf(*all[i]);
+        lost += stats.inputRingDrops + stats.outputDrops;
+    }
+    EXPECT_GT(lost, 0u) << "the flood was meant to overflow";
+}
+
+}  // namespace
+}  // namespace brinmesh::testing
