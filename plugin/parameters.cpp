@@ -8,6 +8,7 @@
 
 #include "plugin/parameter_values.h"
 #include "plugin/port_bus.h"
+#include "plugin/thread_role.h"
 #include "plugin/vst_plugin.h"
 #include "vst2/aeff_editor.h"
 #include "vst2/host_text.h"
@@ -139,6 +140,7 @@ void VSTPlugin::postEditorUpdate() {
 }
 
 void VSTPlugin::setProgram(int32_t index) {
+    thread_role::expectNotOnAudioPath("setProgram");
     // The settings are applied the moment they change (a restored chunk
     // included), so a program change has nothing left to move.
     std::lock_guard<std::mutex> lock(programGuard);
@@ -147,12 +149,14 @@ void VSTPlugin::setProgram(int32_t index) {
 }
 
 void VSTPlugin::setProgramName(char* name) {
+    thread_role::expectNotOnAudioPath("setProgramName");
     std::lock_guard<std::mutex> lock(programGuard);
     vst2::copyText(program.name, name, sizeof program.name);
     postEditorUpdate();
 }
 
 void VSTPlugin::getProgramName(char* name) {
+    thread_role::expectNotOnAudioPath("getProgramName");
     std::lock_guard<std::mutex> lock(programGuard);
     vst2::copyText(name, program.name, vst2::kMaxProgramNameLength);
 }

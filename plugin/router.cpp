@@ -7,11 +7,13 @@
 
 #include "plugin/midi_message.h"
 #include "plugin/port_bus.h"
+#include "plugin/thread_role.h"
 #include "plugin/vst_plugin.h"
 
 namespace brinmesh {
 
 int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
+    const thread_role::AudioCall role(threadsInAudioPath, "processEvents");
     const RoutingState state = control.read();
     if (muteBlocksLeft > 0 || state.muteRequests != muteRequestsSeen) return 1;
     if (events == nullptr || events->numEvents <= 0) {
@@ -35,10 +37,12 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
 }
 
 void VSTPlugin::process(float** inputs, float** outputs, int32_t frames) noexcept {
+    const thread_role::AudioCall role(threadsInAudioPath, "process");
     runBlock(inputs, outputs, frames, true);
 }
 
 void VSTPlugin::processReplacing(float** inputs, float** outputs, int32_t frames) noexcept {
+    const thread_role::AudioCall role(threadsInAudioPath, "processReplacing");
     runBlock(inputs, outputs, frames, false);
 }
 

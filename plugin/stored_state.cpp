@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "plugin/port_bus.h"
+#include "plugin/thread_role.h"
 #include "plugin/vst_plugin.h"
 
 namespace brinmesh {
@@ -28,6 +29,7 @@ ProgramRecord sanitised(ProgramRecord record) {
 }  // namespace
 
 int32_t VSTPlugin::getChunk(void** data, bool isPreset) {
+    thread_role::expectNotOnAudioPath("getChunk");
     std::lock_guard<std::mutex> lock(programGuard);
     ProgramRecord record = program;
     const Settings requested = settings.requested();
@@ -41,6 +43,7 @@ int32_t VSTPlugin::getChunk(void** data, bool isPreset) {
 }
 
 int32_t VSTPlugin::setChunk(void* data, int32_t size, bool isPreset) {
+    thread_role::expectNotOnAudioPath("setChunk");
     if (data == nullptr) return 0;
     if (isPreset ? size < kPresetChunkSize : size != kBankChunkSize) return 0;
     ProgramRecord restored;

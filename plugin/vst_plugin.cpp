@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "plugin/port_bus.h"
 #include "plugin/route_stats.h"
+#include "plugin/thread_role.h"
 #include "vst2/aeff_editor.h"
 #include "vst2/host_text.h"
 
@@ -32,6 +33,7 @@ constexpr CapabilityAnswer kCapabilities[] = {
 
 VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
     : AudioEffectX(host, 1, kParameterCount), bus(PortBus::instance()) {
+    thread_role::expectNotOnAudioPath("the constructor");
     static_assert(offsetof(HostBatch, events) == offsetof(vst2::VstEvents, events));
     vst2::copyText(program.name, "(default)", sizeof program.name);
     for (uint32_t i = 0; i < kRingCapacity; ++i) {
@@ -67,6 +69,7 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
 }
 
 VSTPlugin::~VSTPlugin() {
+    thread_role::expectNotOnAudioPath("effClose");
     if (!registered) return;
     // No thread moves the instance from here on.
     settings.close();

@@ -132,6 +132,8 @@ private:
     std::atomic<bool> editorClosed{false};
     std::atomic<uint64_t> outputDrops{0};
     std::atomic<uint64_t> staleDiscards{0};
+    // Threads inside this instance's audio path, where builds check roles.
+    std::atomic<int> threadsInAudioPath{0};
 
     // [audio thread] The router's own state.
     RoutingState block;
