@@ -8,6 +8,14 @@ namespace brinmesh::host {
 namespace {
 
 thread_local HostContext* contextBeingCreated = nullptr;
+thread_local int callbackDepth = 0;
+
+struct CallbackDepthScope {
+    CallbackDepthScope() { ++callbackDepth; }
+    ~CallbackDepthScope() { --callbackDepth; }
+    CallbackDepthScope(const CallbackDepthScope&) = delete;
+    CallbackDepthScope& operator=(const CallbackDepthScope&) = delete;
+};
 
 // 2.4: plug-ins refuse or limit themselves under hosts that claim less.
 constexpr intptr_t kHostVersion = 2400;
@@ -34,6 +42,7 @@ intptr_t canDoAnswer(const char* text) {
 
 intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                       float opt) {
+    const CallbackDepthScope depth;
     HostContext* context = contextOf(effect);
     if (context != nullptr) context->recorder.recordCall({opcode, index, value, opt, effect == nullptr});
 
@@ -57,6 +66,8 @@ intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intp
         default: return 0;
     }
 }
+
+int hostCallbackDepth() { return callbackDepth; }
 
 CreationScope::CreationScope(HostContext& context) : previous(contextBeingCreated) {
     contextBeingCreated = &context;

@@ -14,6 +14,11 @@ namespace brinmesh::host {
 intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                       float opt);
 
+// [any thread] How many hostCallback calls the calling thread is inside. What
+// runs there is the host's work, not the plug-in's, which tools watching what
+// a plug-in does on a thread leave out.
+int hostCallbackDepth();
+
 // Attributes callback calls made on this thread without a usable AEffect::user
 // to `context` for as long as the scope lives; wraps the entry call.
 class CreationScope {

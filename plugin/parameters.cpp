@@ -20,7 +20,7 @@ constexpr const char* kParameterNames[VSTPlugin::kParameterCount] = {"Mode", "Po
 
 }  // namespace
 
-void VSTPlugin::setParameter(int32_t index, float value) {
+void VSTPlugin::setParameter(int32_t index, float value) noexcept {
     if (index >= 5 && index <= ActivityOutputActive) {
         notifyEditor(index);
         return;
@@ -31,7 +31,7 @@ void VSTPlugin::setParameter(int32_t index, float value) {
     notifyEditor(index);
 }
 
-float VSTPlugin::getParameter(int32_t index) {
+float VSTPlugin::getParameter(int32_t index) noexcept {
     const Settings requested = settings.requested();
     switch (index) {
         case ModeParameter: return requested.mode == Receive ? 1.0f : 0.0f;

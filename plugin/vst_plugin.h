@@ -44,9 +44,9 @@ public:
 
     // [any thread, the audio thread included] Wait-free apart from retrying a
     // compare-and-swap that another thread's write made fail; never blocks.
-    void setParameter(int32_t index, float value) override;
+    void setParameter(int32_t index, float value) noexcept override;
     // [any thread] Wait-free.
-    float getParameter(int32_t index) override;
+    float getParameter(int32_t index) noexcept override;
     // [audio thread] Wait-free.
     void process(float** inputs, float** outputs, int32_t frames) noexcept override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override;

@@ -14,19 +14,19 @@ intptr_t dispatchEntry(AEffect* e, int32_t opcode, int32_t index, intptr_t value
     return plugin->dispatcher(opcode, index, value, ptr, opt);
 }
 
-void processEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+void processEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) noexcept {
     AudioEffect::fromAeffect(e)->process(inputs, outputs, frames);
 }
 
-void processReplacingEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+void processReplacingEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) noexcept {
     AudioEffect::fromAeffect(e)->processReplacing(inputs, outputs, frames);
 }
 
-void setParameterEntry(AEffect* e, int32_t index, float value) {
+void setParameterEntry(AEffect* e, int32_t index, float value) noexcept {
     AudioEffect::fromAeffect(e)->setParameter(index, value);
 }
 
-float getParameterEntry(AEffect* e, int32_t index) {
+float getParameterEntry(AEffect* e, int32_t index) noexcept {
     return AudioEffect::fromAeffect(e)->getParameter(index);
 }
 

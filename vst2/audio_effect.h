@@ -44,13 +44,13 @@ public:
     virtual bool canParameterBeAutomated(int32_t index) { return index >= 0 && index < numParams; }
     virtual bool string2parameter(int32_t /*index*/, char* /*text*/) { return false; }
 
-    // [any thread]
-    virtual void setParameter(int32_t /*index*/, float /*value*/) {}
-    virtual float getParameter(int32_t /*index*/) { return 0.0f; }
+    // [any thread, the audio thread included] Must not throw.
+    virtual void setParameter(int32_t /*index*/, float /*value*/) noexcept {}
+    virtual float getParameter(int32_t /*index*/) noexcept { return 0.0f; }
 
-    // [audio thread]
-    virtual void process(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
-    virtual void processReplacing(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
+    // [audio thread] Must not throw.
+    virtual void process(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) noexcept {}
+    virtual void processReplacing(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) noexcept {}
 
     AEffEditor* getEditor() const { return editor; }
     // Takes ownership (the base destructor deletes it) and tells the host

@@ -23,7 +23,7 @@ uint8_t constructionFailed = 0;
 
 PanelPlugin::PanelPlugin() : VSTPlugin(quietHost, &constructionFailed) {}
 
-void PanelPlugin::setParameter(int32_t index, float value) {
+void PanelPlugin::setParameter(int32_t index, float value) noexcept {
     {
         std::lock_guard<std::mutex> lock(guard);
         sent.emplace_back(index, value);
@@ -31,7 +31,7 @@ void PanelPlugin::setParameter(int32_t index, float value) {
     VSTPlugin::setParameter(index, value);
 }
 
-float PanelPlugin::getParameter(int32_t index) {
+float PanelPlugin::getParameter(int32_t index) noexcept {
     if (index >= 0 && index < kParameterCount && scripted[index].has_value()) return *scripted[index];
     return VSTPlugin::getParameter(index);
 }

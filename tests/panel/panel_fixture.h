@@ -23,8 +23,8 @@ class PanelPlugin : public VSTPlugin {
 public:
     PanelPlugin();
 
-    void setParameter(int32_t index, float value) override;
-    float getParameter(int32_t index) override;
+    void setParameter(int32_t index, float value) noexcept override;
+    float getParameter(int32_t index) noexcept override;
 
     std::vector<std::pair<int32_t, float>> takeSent();
     // Reported by getParameter in place of the instance's own value.
