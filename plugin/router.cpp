@@ -2,6 +2,7 @@
 // through the held-note table, out to the host and to the port's receivers.
 // Runs on the instance's audio thread only; allocates nothing, takes no lock,
 // never waits and makes no system call.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -64,7 +65,10 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
 void VSTPlugin::routeInput(int32_t frames) {
     notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
+    const CyclePosition previous = cyclePosition;
     cycle = bus.cycles().enterBlock(cyclePosition, frames, blockSize);
+    blockFrames = std::max(frames, 0);
+    blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
     if (block.muteRequests != muteRequestsSeen) {
         muteRequestsSeen = block.muteRequests;
         muteBlocksLeft = 2;
@@ -76,23 +80,29 @@ void VSTPlugin::routeInput(int32_t frames) {
         // a note-off sent them now could only cut a note someone else plays.
         deliveredTo = 0;
     }
-    if (block.discardRequested || block.peerReleaseRequested) releaseEverything();
+    if (block.discardRequested || block.peerReleaseRequested) releaseEverything(blockStart);
 
-    // Releases leave before the block's new input, so a note played again
-    // right after a release is not cut off by the release's note-off.
+    // Releases and panic leave before the block's new input, so a note played
+    // again right after them is not cut off by their note-offs.
     for (uint32_t i = 0; i < ownReleases.count(); ++i) pushOutput(ownReleases[i], ownReleases.ownHost(i));
     ownReleases.clear();
+    if (block.panicRequested) sendPanic();
 
+    // What waited through cycles this instance did not run in is stale.
+    if (previous.started && olderThanLastCycle(previous.cycle, cycle)) dropScheduled();
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
     if (muteBlocksLeft > 0) {
         ring.discardAll();
+        received.clear();
     } else {
-        for (uint32_t i = 0; i < hostInput.count(); ++i) takeInputEvent(hostInput[i]);
+        if (discarding) dropScheduled();
         tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
                         takeReceivedRun(events, count, stamp);
-                    }) > 0 ||
-                    hostInput.count() > 0;
+                    }) > 0;
+        mergeBlockInput();
+        tookInput = tookInput || !blockInput.empty();
+        for (uint32_t i = 0; i < blockInput.count(); ++i) takeInputEvent(blockInput[i]);
     }
     hostInput.clear();
     discarding = false;
@@ -103,12 +113,10 @@ void VSTPlugin::routeInput(int32_t frames) {
         inputLost = true;
     }
     notifyEditor(tookInput ? ActivityInputActive : ActivityInputIdle);
-
-    if (block.panicRequested) sendPanic();
 }
 
 void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
-    // A run sent before a suspend or resume, or older than the cycle before
+    // A run sent up to a suspend or resume, or older than the cycle before
     // this one (the host left this instance out for a while), is not replayed
     // late as a burst; what it may have ended is released instead.
     const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
@@ -117,7 +125,33 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
         inputLost = true;
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) takeInputEvent(events[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!received.add(events[i], stamp)) {
+            countDrop();
+            inputLost = true;
+        }
+    }
+}
+
+void VSTPlugin::dropScheduled() {
+    const uint32_t dropped = received.clear();
+    if (dropped == 0) return;
+    staleDiscards.fetch_add(dropped, std::memory_order_relaxed);
+    inputLost = true;
+}
+
+void VSTPlugin::mergeBlockInput() {
+    blockInput.clear();
+    const int32_t lastFrame = std::max(blockFrames - 1, 0);
+    for (uint32_t i = 0; i < hostInput.count(); ++i) {
+        vst2::VstMidiEvent event = hostInput[i];
+        event.deltaFrames = std::clamp(event.deltaFrames, 0, lastFrame);
+        blockInput.push(event);
+    }
+    const bool endsCycle = blockStart + blockFrames >= blockSize;
+    received.takeDue(cycle, blockStart, blockFrames, endsCycle,
+                     [this](const vst2::VstMidiEvent& event) { blockInput.push(event); });
+    blockInput.sortByOffset();
 }
 
 void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
@@ -167,12 +201,15 @@ void VSTPlugin::routeOutput() {
     const uint32_t count = outputEvents.count();
     if (count > 0) {
         if (block.mode == Send) {
-            if (outputEvents.onlyOwnHost() == 0) {
+            if (outputEvents.onlyOwnHost() == 0 && blockStart == 0) {
                 foundReceivers = sendToReceivers(outputEvents.data(), count) > 0;
             } else {
+                // Receivers get offsets within the cycle, this block being a part of it.
                 uint32_t forReceivers = 0;
                 for (uint32_t i = 0; i < count; ++i) {
-                    if (outputEvents.ownHost(i) != OwnHost::OnlyOwnHost) peerBatch[forReceivers++] = outputEvents[i];
+                    if (outputEvents.ownHost(i) == OwnHost::OnlyOwnHost) continue;
+                    peerBatch[forReceivers] = outputEvents[i];
+                    peerBatch[forReceivers++].deltaFrames += blockStart;
                 }
                 foundReceivers = sendToReceivers(peerBatch, forReceivers) > 0;
             }
@@ -199,7 +236,8 @@ void VSTPlugin::routeOutput() {
     const bool releaseRequested = control.takeReleaseRequest();
     const bool releaseFlagged = bus.takeReleaseFlag(slot);
     if (releaseRequested || releaseFlagged || inputLost || muteBlocksLeft == 2) {
-        releaseEverything();
+        // After everything this block sent, so a receiver plays the note-offs after their notes.
+        releaseEverything(blockStart + std::max(blockFrames - 1, 0));
         inputLost = false;
         if (muteBlocksLeft == 2) muteBlocksLeft = 1;
     }
@@ -218,12 +256,13 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
     return receiverCount;
 }
 
-void VSTPlugin::releaseEverything() {
+void VSTPlugin::releaseEverything(int32_t cycleOffset) {
     uint32_t peerCount = 0;
-    heldNotes.forEachHeld([this, &peerCount](int32_t channel, int32_t note, bool ownHostHeard) {
-        const vst2::VstMidiEvent noteOff = makeNoteOff(channel, note);
-        peerBatch[peerCount++] = noteOff;
+    heldNotes.forEachHeld([this, &peerCount, cycleOffset](int32_t channel, int32_t note, bool ownHostHeard) {
+        vst2::VstMidiEvent noteOff = makeNoteOff(channel, note);
         if (ownHostHeard && !ownReleases.push(noteOff, OwnHost::OnlyOwnHost)) countDrop();
+        noteOff.deltaFrames = cycleOffset;
+        peerBatch[peerCount++] = noteOff;
     });
     heldNotes.clear();
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
@@ -235,10 +274,14 @@ void VSTPlugin::releaseEverything() {
 
 void VSTPlugin::sendPanic() {
     vst2::VstMidiEvent allNotesOff[kChannelCount];
-    for (int32_t channel = 0; channel < kChannelCount; ++channel) allNotesOff[channel] = makeAllNotesOff(channel);
+    for (int32_t channel = 0; channel < kChannelCount; ++channel) {
+        allNotesOff[channel] = makeAllNotesOff(channel);
+        allNotesOff[channel].deltaFrames = blockStart;
+    }
     if (block.mode == Send) sendToReceivers(allNotesOff, kChannelCount);
     if (block.mode == Receive || block.thru) {
-        for (const vst2::VstMidiEvent& event : allNotesOff) {
+        for (vst2::VstMidiEvent& event : allNotesOff) {
+            event.deltaFrames = 0;
             if (roomFor(1)) {
                 pushOutput(event);
             } else {

@@ -12,6 +12,7 @@
 #include "plugin/event_buffer.h"
 #include "plugin/held_note_table.h"
 #include "plugin/program_record.h"
+#include "plugin/received_schedule.h"
 #include "plugin/receiver_list.h"
 #include "plugin/routing_control.h"
 #include "plugin/settings_request.h"
@@ -99,9 +100,14 @@ private:
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event);
     void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp);
+    // Throws away what was scheduled and releases what is held instead.
+    void dropScheduled();
+    // The block's own host MIDI and what is due of the received, in order of offset.
+    void mergeBlockInput();
     // Note-offs for every held note: at once to the receivers it was sent
     // to, and in the next block to the own host where it heard the note-on.
-    void releaseEverything();
+    // `cycleOffset`: where in the cycle the receivers play the note-offs.
+    void releaseEverything(int32_t cycleOffset);
     // Returns the receivers found.
     int32_t sendToReceivers(const vst2::VstMidiEvent* events, uint32_t count);
     void sendPanic();
@@ -139,6 +145,9 @@ private:
     RoutingState block;
     CyclePosition cyclePosition;
     uint32_t cycle = 0;
+    // Where this block starts within its cycle, and its length.
+    int32_t blockStart = 0;
+    int32_t blockFrames = 0;
     uint32_t muteRequestsSeen = 0;
     int32_t muteBlocksLeft = 0;
     uint64_t ringDropsSeen = 0;
@@ -148,6 +157,8 @@ private:
     bool discarding = false;
     // The host's own MIDI for the coming block.
     EventBuffer<kRingCapacity> hostInput;
+    ReceivedSchedule received;
+    EventBuffer<kRingCapacity + ReceivedSchedule::kCapacity> blockInput;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
     // The receivers this instance has sent to since its last release, with

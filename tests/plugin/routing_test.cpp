@@ -14,11 +14,13 @@ constexpr int kAllNotesOff = 123;
 
 class RoutingTest : public PluginTest {
 protected:
-    // What each instance handed its host during one block in which `sender`
-    // got `events`: the sender runs first, then the others.
+    // The cycle in which `sender` gets `events` (the sender runs first, then
+    // the others) and the next one, in which its receivers play them.
     static void play(HostedInstance& sender, const std::vector<vst2::VstMidiEvent>& events,
                      std::initializer_list<HostedInstance*> others) {
         sender.sendEvents(events);
+        sender.processReplacing(kBlock);
+        runBlock(others);
         sender.processReplacing(kBlock);
         runBlock(others);
     }

@@ -70,12 +70,12 @@ TEST_F(StoredStateTest, AChunkRestoredAloneRoutesByItsSettings) {
     // Moving a receiver to another port mutes its input for two blocks.
     runBlocks(2, {&sender, &fresh});
     sender.sendEvents(std::vector{noteOn(0, 61)});
-    runBlock({&sender, &fresh});
+    runBlocks(2, {&sender, &fresh});
     EXPECT_EQ(bytesOf(fresh.takeMidiOut()), (Bytes{{0x90, 61, 100}}));
     // A program change afterwards, as other hosts make, changes nothing.
     fresh.setProgram(0);
     sender.sendEvents(std::vector{noteOff(0, 61)});
-    runBlock({&sender, &fresh});
+    runBlocks(2, {&sender, &fresh});
     EXPECT_EQ(bytesOf(fresh.takeMidiOut()), (Bytes{{0x80, 61, 0}}));
 }
 
