@@ -3,8 +3,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/stattext.h>
 
-#include <cmath>
-
 #include "controls/monitor_activity.h"
 #include "controls/text_panel.h"
 #include "controls/wx_toggle_simple.h"
@@ -12,7 +10,7 @@
 #include "panel/panel_painting.h"
 #include "panel/port_list_rows.h"
 #include "panel/wx_listbox_simple.h"
-#include "plugin/nearest_integer.h"
+#include "plugin/parameter_values.h"
 #include "plugin/vst_plugin.h"
 
 namespace brinmesh {
@@ -41,14 +39,6 @@ wxToggleSimple* makeToggle(wxWindow* parent, wxWindowID id, const wxString& labe
                            wxPoint pos, wxSize size, bool momentary, const wxString& name) {
     return new wxToggleSimple(parent, id, label, look.onText, look.offText, look.onFill, look.offFill, look.onFrame,
                               look.offFrame, kWhite, kWhite, pos, size, kNoBorder, momentary, name);
-}
-
-// The port a Port value shows after a single notice: the value rounded half
-// up, as the host's automation moves it; -1 (no port) where the sum is not a
-// number of sensible size.
-int64_t portOfSingleNotice(float value) {
-    const double shifted = std::trunc(static_cast<double>(value) * 8.0 + 0.5);
-    return std::isfinite(shifted) && std::fabs(shifted) < 1e9 ? static_cast<int64_t>(shifted) : -1;
 }
 
 }  // namespace
@@ -145,18 +135,16 @@ void QorPluginPanel::buildControls() {
 
 void QorPluginPanel::updateControls(int32_t index) {
     if (index == kEverything || index == ModeParameter) {
-        const bool send = nearestInteger(plugin->getParameter(ModeParameter)) <= 0;
-        modeButtons[0]->SetValue(send);
-        modeButtons[1]->SetValue(!send);
+        const bool receive = switchedOn(plugin->getParameter(ModeParameter));
+        modeButtons[0]->SetValue(!receive);
+        modeButtons[1]->SetValue(receive);
     }
     if (index == kEverything || index == PortParameter) {
-        const float value = plugin->getParameter(PortParameter);
-        const int64_t shown = index == kEverything ? nearestInteger(static_cast<float>(value * 8.0f))
-                                                   : portOfSingleNotice(value);
-        for (int k = 1; k <= kPortButtons; ++k) portButtons[static_cast<size_t>(k - 1)]->SetValue(k - 1 == shown);
+        const int32_t shown = portFromValue(plugin->getParameter(PortParameter));
+        for (size_t k = 0; k < portButtons.size(); ++k) portButtons[k]->SetValue(static_cast<int32_t>(k) == shown);
     }
     if (index == kEverything || index == ThruParameter) {
-        thruButton->SetValue(plugin->getParameter(ThruParameter) >= 1e-10f);
+        thruButton->SetValue(switchedOn(plugin->getParameter(ThruParameter)));
     }
     if (activityMonitor != nullptr) activityMonitor->update(index);
 }
@@ -165,29 +153,36 @@ void QorPluginPanel::onButton(wxCommandEvent& event) {
     const int id = event.GetId();
     wxToggleSimple* send = modeButtons[0];
     if (id == send->GetId()) {
-        plugin->setParameter(ModeParameter, send->GetValue() ? 0.0f : 1.0f);
+        editParameter(ModeParameter, send->GetValue() ? 0.0f : 1.0f);
         return;
     }
     if (id == modeButtons[1]->GetId()) {
         // The Send button decides: the click has already flipped only the Receive button.
-        plugin->setParameter(ModeParameter, send->GetValue() ? 1.0f : 0.0f);
+        editParameter(ModeParameter, send->GetValue() ? 1.0f : 0.0f);
         return;
     }
     for (size_t k = 0; k < portButtons.size(); ++k) {
         if (id == portButtons[k]->GetId()) {
-            plugin->setParameter(PortParameter, static_cast<float>(k) * 0.125f);
+            editParameter(PortParameter, valueOfPort(static_cast<int32_t>(k)));
             return;
         }
     }
     if (id == thruButton->GetId()) {
-        plugin->setParameter(ThruParameter, thruButton->GetValue() ? 1.0f : 0.0f);
+        editParameter(ThruParameter, thruButton->GetValue() ? 1.0f : 0.0f);
     } else if (id == panicButton->GetId()) {
-        plugin->setParameter(PanicParameter, 1.0f);
+        editParameter(PanicParameter, 1.0f);
     } else if (id == nodesButton->GetId()) {
         switchView();
     } else {
         event.Skip();
     }
+}
+
+// A click is a whole gesture, so the host hears its start, the value and its end at once.
+void QorPluginPanel::editParameter(int32_t index, float value) {
+    plugin->beginEdit(index);
+    plugin->setParameterAutomated(index, value);
+    plugin->endEdit(index);
 }
 
 void QorPluginPanel::showControlsView(bool shown) {
@@ -198,9 +193,7 @@ void QorPluginPanel::showControlsView(bool shown) {
 
 void QorPluginPanel::switchView() {
     if (portListShown) {
-        // The native list's own font cuts the role off every row at this width.
-    portList->SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "DejaVu Sans"));
-    portList->Hide();
+        portList->Hide();
         showControlsView(true);
     } else {
         showControlsView(false);

@@ -46,6 +46,8 @@ private:
     void onMouse(wxMouseEvent& event);
     void onPaint(wxPaintEvent& event);
     void onButton(wxCommandEvent& event);
+    // [GUI thread] Sets one parameter as an edit the host records.
+    void editParameter(int32_t index, float value);
     void skipEvent(wxEvent& event);
 
     QorPluginEditor* editor;

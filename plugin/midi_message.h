@@ -31,8 +31,9 @@ inline vst2::VstMidiEvent makeNoteOff(int32_t channel, int32_t note) {
     return makeMidiEvent(static_cast<uint8_t>(kNoteOff | channel), static_cast<uint8_t>(note), 0);
 }
 
+// MIDI fixes the value byte of this channel mode message at 0.
 inline vst2::VstMidiEvent makeAllNotesOff(int32_t channel) {
-    return makeMidiEvent(static_cast<uint8_t>(kControlChange | channel), kAllNotesOff, 127);
+    return makeMidiEvent(static_cast<uint8_t>(kControlChange | channel), kAllNotesOff, 0);
 }
 
 }  // namespace brinmesh

@@ -32,6 +32,19 @@ void AudioEffectX::wantEvents(int32_t filter) {
     audioMaster(&effect, audioMasterWantMidi, 0, filter, nullptr, 0.0f);
 }
 
+void AudioEffectX::beginEdit(int32_t index) {
+    audioMaster(&effect, audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void AudioEffectX::setParameterAutomated(int32_t index, float value) {
+    setParameter(index, value);
+    audioMaster(&effect, audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void AudioEffectX::endEdit(int32_t index) {
+    audioMaster(&effect, audioMasterEndEdit, index, 0, nullptr, 0.0f);
+}
+
 bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
     return audioMaster(&effect, audioMasterProcessEvents, 0, 0, events, 0.0f) == 1;
 }

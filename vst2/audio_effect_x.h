@@ -13,7 +13,7 @@ public:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // [audio thread] The host's events for the coming block; answers 1.
-    virtual int32_t processEvents(VstEvents* /*events*/) { return 0; }
+    virtual int32_t processEvents(VstEvents* /*events*/) noexcept { return 0; }
 
     // [GUI thread]
     virtual bool getProgramNameIndexed(int32_t /*category*/, int32_t /*index*/, char* /*text*/) { return false; }
@@ -26,6 +26,17 @@ public:
     virtual int32_t getVstVersion() { return 2300; }
     virtual int32_t getTailSize() { return 0; }
     virtual intptr_t vendorSpecific(int32_t /*index*/, intptr_t /*value*/, void* /*ptr*/, float /*opt*/) { return 0; }
+
+    // A change the user makes in the editor is told to the host, so that it can
+    // record automation, offer undo and update its own views: beginEdit, then
+    // setParameterAutomated once per value, then endEdit. The host may call
+    // setParameter back from inside any of them.
+    // [GUI thread]
+    void beginEdit(int32_t index);
+    // [GUI thread] Sets the value, then hands the same value to the host.
+    void setParameterAutomated(int32_t index, float value);
+    // [GUI thread]
+    void endEdit(int32_t index);
 
 protected:
     void isSynth(bool on = true) { setFlag(effFlagsIsSynth, on); }

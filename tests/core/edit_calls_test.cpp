@@ -20,8 +20,8 @@ intptr_t readingHost(AEffect* effect, int32_t opcode, int32_t index, intptr_t, v
 class TwoParameters : public AudioEffectX {
 public:
     TwoParameters() : AudioEffectX(readingHost, 1, 2) {}
-    void setParameter(int32_t index, float value) override { values[index] = value; }
-    float getParameter(int32_t index) override { return values[index]; }
+    void setParameter(int32_t index, float value) noexcept override { values[index] = value; }
+    float getParameter(int32_t index) noexcept override { return values[index]; }
 
 private:
     float values[2]{};

@@ -1,12 +1,16 @@
 // The panel's buttons with a real instance: clicks (real X events) reach the
 // plug-in as parameter calls, changes from the host's side show after the next
-// idle, the panel's rounding of what the plug-in reports, the status line, a
+// idle, the panel's reading of what the plug-in reports, the status line, a
 // reopened editor, and the lamps following real routing.
 #include <wx/stattext.h>
 
+#include <limits>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "controls/monitor_activity.h"
+#include "plugin/parameter_values.h"
 #include "plugin/port_bus.h"
 #include "tests/panel/panel_fixture.h"
 
@@ -15,6 +19,7 @@ namespace {
 
 using Sent = std::vector<std::pair<int32_t, float>>;
 using PanelControlsTest = PanelTest;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Centres of the controls on the panel.
 constexpr int kSendX = 55, kReceiveX = 115, kModeY = 70;
@@ -110,17 +115,25 @@ TEST_F(PanelControlsTest, AHiddenModeButtonFollowsTheHostAndShowsItOnReturn) {
 }
 
 // What the panel makes of the values the plug-in reports, for a full refresh
-// (-1) and for the single notice of the parameter.
+// (-1) and for the single notice of the parameter: the plug-in's own reading,
+// out-of-range ports held at the nearest end and NaN read as the first port or off.
 struct Reported {
     int32_t index;
     float value;
     const char* lit;  // the one button of the parameter that is lit; "" for none
 };
 
+void PrintTo(const Reported& reported, std::ostream* out) {
+    *out << "parameter " << reported.index << " at " << reported.value;
+}
+
 class PanelRoundingTest : public PanelTest, public ::testing::WithParamInterface<Reported> {};
 
 TEST_P(PanelRoundingTest, LightsTheButtonOfTheReportedValue) {
     const Reported reported = GetParam();
+    if (reported.index == 1) {
+        ASSERT_EQ(std::to_string(portFromValue(reported.value) + 1), reported.lit) << "the plug-in's own reading";
+    }
     plugin->scripted[reported.index] = reported.value;
     const std::vector<const char*> buttons =
         reported.index == 0   ? std::vector<const char*>{"Send", "Receive"}
@@ -138,25 +151,18 @@ TEST_P(PanelRoundingTest, LightsTheButtonOfTheReportedValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PanelRoundingTest,
-                         ::testing::Values(Reported{0, 0.5f, "Receive"}, Reported{0, 0.4f, "Send"},
+                         ::testing::Values(Reported{0, 0.5f, "Receive"}, Reported{0, 0.4f, "Receive"},
+                                           Reported{0, 1e-10f, "Receive"}, Reported{0, 9e-11f, "Send"},
                                            Reported{0, 0.0f, "Send"}, Reported{0, -3.0f, "Send"},
+                                           Reported{0, kNaN, "Send"},
                                            Reported{1, 0.25f, "3"}, Reported{1, 0.0f, "1"},
-                                           Reported{1, 0.875f, "8"}, Reported{1, 1.0f, ""},
-                                           Reported{1, -0.25f, ""}, Reported{1, 5.0e9f, ""},
+                                           Reported{1, 0.875f, "8"}, Reported{1, 1.0f, "8"},
+                                           Reported{1, -0.25f, "1"}, Reported{1, 5.0e9f, "8"},
+                                           Reported{1, kNaN, "1"},
+                                           // 2.5 ties to even; 0.5 goes up with the offset.
+                                           Reported{1, 0.3125f, "3"}, Reported{1, 0.0625f, "2"},
                                            Reported{2, 1e-10f, "Through"}, Reported{2, 9e-11f, ""},
-                                           Reported{2, 1.0f, "Through"}));
-
-TEST_F(PanelControlsTest, APortValueBetweenButtonsRoundsHalfUpOnItsOwnNoticeAndToEvenOnAFullRefresh) {
-    // 0.3125 x 8 = 2.5: half up gives port 4; ties to even give port 3.
-    plugin->scripted[1] = 0.3125f;
-    editor->postNotice(1);
-    idle(1);
-    EXPECT_TRUE(toggle("4")->GetValue());
-    editor->postUpdate();
-    idle(1);
-    EXPECT_TRUE(toggle("3")->GetValue());
-    EXPECT_FALSE(toggle("4")->GetValue());
-}
+                                           Reported{2, 1.0f, "Through"}, Reported{2, kNaN, ""}));
 
 TEST_F(PanelControlsTest, OtherNoticesLeaveTheButtonsAlone) {
     plugin->scripted[0] = 1.0f;

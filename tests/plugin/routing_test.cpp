@@ -120,7 +120,7 @@ TEST_F(RoutingTest, PanicWithThruReachesReceiversTwiceAndTheOwnHostOnce) {
     runBlock({&sender, &receiver});
     EXPECT_EQ(sender.getParameter(kPanic), 0.0f);
     Bytes once;
-    for (int channel = 0; channel < 16; ++channel) once.push_back({0xB0 + channel, kAllNotesOff, 127});
+    for (int channel = 0; channel < 16; ++channel) once.push_back({0xB0 + channel, kAllNotesOff, 0});
     Bytes twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(bytesOf(sender.takeMidiOut()), once);
