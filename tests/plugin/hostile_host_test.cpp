@@ -75,6 +75,8 @@ TEST_F(HostileHostTest, AReceiverSwitchedToSendReleasesToItsOwnHostAndNotToItsFo
 struct AbsenceCase {
     const char* name;
     bool suspended;
+
+    friend void PrintTo(const AbsenceCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class Absence : public HostileHostTest, public ::testing::WithParamInterface<AbsenceCase> {};
