@@ -1,11 +1,13 @@
-// Random sessions of notes, controllers, setting changes, panic, suspends,
-// chunk restores, creations and closes over eight or more instances: every
+// Random sessions of notes at random offsets, controllers, setting changes,
+// panic, suspends, chunk restores, creations and closes over eight or more
+// instances run in a random order each cycle, on one or two threads: every
 // host output stays balanced, and once everything is suspended nothing hangs.
 #include <algorithm>
 #include <array>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "plugin/route_stats.h"
 #include "tests/plugin/host_ear.h"
@@ -43,7 +45,10 @@ protected:
                 case 3: events.push_back(noteOn(channel, note, 0)); break;
                 default: events.push_back(controller(channel, pick(100), pick(128))); break;
             }
+            events.back().deltaFrames = pick(kBlock);
         }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.deltaFrames < b.deltaFrames; });
         return events;
     }
 
@@ -92,14 +97,25 @@ protected:
         runRound();
     }
 
+    // One cycle in a random order; on odd seeds two threads share it, as
+    // hosts with several process threads do.
     void runRound() {
         std::vector<Track*> order;
         for (Track& track : tracks) order.push_back(&track);
         std::shuffle(order.begin(), order.end(), random);
-        for (Track* track : order) {
-            track->instance->processReplacing(kBlock);
-            track->ear.hear(track->instance->takeMidiOut());
+        const auto runEvery = [&order](size_t first, size_t step) {
+            for (size_t i = first; i < order.size(); i += step) {
+                order[i]->instance->processReplacing(kBlock);
+                order[i]->ear.hear(order[i]->instance->takeMidiOut());
+            }
+        };
+        if (GetParam() % 2 == 0) {
+            runEvery(0, 1);
+            return;
         }
+        std::thread other(runEvery, 1, 2);
+        runEvery(0, 2);
+        other.join();
     }
 
     std::mt19937 random;
