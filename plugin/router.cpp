@@ -67,6 +67,7 @@ void VSTPlugin::routeInput(int32_t frames) {
     block = control.beginBlock();
     const CyclePosition previous = cyclePosition;
     cycle = bus.cycles().enterBlock(cyclePosition, frames, blockSize);
+    if (!previous.started) hasRun.store(true, std::memory_order_release);
     blockFrames = std::max(frames, 0);
     blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
     if (block.muteRequests != muteRequestsSeen) {

@@ -55,7 +55,6 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
     // A new instance holds nothing, but the receivers of its port release
     // what they hold, as they do whenever an instance on the port starts over.
     bus.flagReceiversForRelease(settings.applied().port, slot);
-    control.update([](RoutingState& state) { state.releaseRequested = true; });
     ringDropsSeen = bus.inputRing(slot).drops();
     setNumInputs(2);
     setNumOutputs(2);
@@ -90,7 +89,9 @@ void VSTPlugin::suspend() {
 }
 
 void VSTPlugin::resume() {
-    discardInputUpToNow();
+    // An instance that never ran has nothing old to drop, and its senders
+    // may already be in the cycle it will start in.
+    if (hasRun.load(std::memory_order_acquire)) discardInputUpToNow();
     wantEvents(1);
 }
 

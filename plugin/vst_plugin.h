@@ -134,6 +134,8 @@ private:
     // Runs sent up to this cycle are thrown away at the next block when a
     // discard is requested (suspend, resume).
     std::atomic<uint32_t> discardBefore{0};
+    // Set by the audio thread at the instance's first block.
+    std::atomic<bool> hasRun{false};
     // Editor notices are suppressed while true.
     std::atomic<bool> editorClosed{false};
     std::atomic<uint64_t> outputDrops{0};

@@ -117,6 +117,18 @@ TEST_F(HostileHostTest, WhatWasSentBeforeAResumeIsNotPlayedAfterIt) {
     EXPECT_TRUE(receiver.takeMidiOut().empty());
 }
 
+// Hosts resume every instance before their first cycle; nothing sent in that
+// cycle is old, and a note played in a new instance's first block lasts.
+TEST_F(HostileHostTest, AReceiverResumedBeforeItEverRanPlaysFromTheFirstCycle) {
+    HostedInstance& sender = create();
+    HostedInstance& receiver = create();
+    receiver.setParameter(kMode, kReceive);
+    cycle({{&sender, {noteOn(0, 64)}}}, {&receiver});
+    cycle({{&sender, {}}}, {&receiver});
+    cycle({{&sender, {}}}, {&receiver});
+    EXPECT_EQ(statsOf(receiver).staleDiscards, 0u);
+}
+
 TEST_F(HostileHostTest, ASuspendedSendersOldReleaseNeverCutsAnotherSendersNote) {
     HostedInstance& first = make(kSend, 1);
     HostedInstance& second = make(kSend, 1);
