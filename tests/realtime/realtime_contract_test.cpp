@@ -193,7 +193,23 @@ TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileT
     if (total.breaches() == 0 && total.informative() != 0) {
         std::cout << "[   NOTE   ] the audio thread made: " << total.report() << '\n';
     }
-    // The blocks really routed.
+    // The same instances really route: once the control threads are done
+    // moving them around, their home settings carry the sender's MIDI.
+    heardFromSender = {};
+    for (size_t i = 0; i < audio.size(); ++i) {
+        audio[i]->setChunk(storedProgram(0, true), true);
+        audio[i]->setParameter(kMode, homes[i].mode);
+        audio[i]->setParameter(kPort, static_cast<float>(homes[i].port) * 0.125f);
+        audio[i]->setParameter(kThru, homes[i].thru ? 1.0f : 0.0f);
+    }
+    for (int block = 0; block < 8; ++block) {
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const auto played = blockMidi(block, i == 0 ? kSenderController : 7);
+            audio[i]->sendEvents(played);
+            audio[i]->processReplacing(kBlock);
+            for (const auto& event : audio[i]->takeMidiOut()) heardFromSender[i] += fromSender(event) ? 1 : 0;
+        }
+    }
     EXPECT_GT(heardFromSender[1], 0u);
     EXPECT_GT(heardFromSender[2], 0u);
 }
