@@ -45,6 +45,7 @@ std::unique_ptr<QorPlugin> openInstance() {
     uint8_t failed = 0;
     auto plugin = std::make_unique<QorPlugin>(hostCallback, &failed);
     if (failed != 0) return nullptr;
+    plugin->dispatcher(vst2::effSetBlockSize, 0, kBenchFrames, nullptr, 0.0f);
     return plugin;
 }
 
@@ -64,8 +65,10 @@ ControllerBlock::ControllerBlock() {
     }
 }
 
-void settle(QorPlugin& plugin, AudioBuffers& audio) {
-    for (int block = 0; block < 3; ++block) plugin.processReplacing(audio.inputs, audio.outputs, 64);
+void settle(std::span<QorPlugin* const> plugins, AudioBuffers& audio) {
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (QorPlugin* plugin : plugins) plugin->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
+    }
 }
 
 }  // namespace brinmesh::bench

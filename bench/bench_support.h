@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "plugin/qor_plugin.h"
 #include "vst2/aeffect.h"
@@ -26,6 +27,8 @@ inline constexpr int32_t kFanOutReceivers[] = {1, 8, 63};
 inline constexpr int32_t kIdleFrames[] = {64, 512};
 inline constexpr uint32_t kEventsPerBlock = 256;
 inline constexpr int32_t kMaxFrames = 512;
+// The host's block size the instances are told, and the fan-out's block.
+inline constexpr int32_t kBenchFrames = 64;
 
 // Adds the "min" aggregate the ratio table reads: on a shared machine,
 // interference only ever adds time, so the fastest repetition is the cleanest.
@@ -65,8 +68,8 @@ private:
     vst2::VstMidiEvent midi[kEventsPerBlock]{};
 };
 
-// Runs the blocks after which the two-block mute and the releases that
-// opening or a parameter change started are over.
-void settle(QorPlugin& plugin, AudioBuffers& audio);
+// Runs the cycles (each instance once, in order) after which the two-block
+// mute and the releases that opening or a parameter change started are over.
+void settle(std::span<QorPlugin* const> plugins, AudioBuffers& audio);
 
 }  // namespace brinmesh::bench

@@ -28,10 +28,11 @@ Batch controllers() {
 
 int32_t receiversOf(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 
-void reportPerEvent(benchmark::State& state, uint64_t delivered) {
+// `cyclesInFlight`: iterations whose events are still on their way at the end.
+void reportPerEvent(benchmark::State& state, uint64_t delivered, uint64_t cyclesInFlight = 0) {
     const uint64_t perIteration = uint64_t{kEventsPerBlock} * static_cast<uint64_t>(receiversOf(state));
     // A lost event would make every figure per delivered event a lie.
-    if (delivered != perIteration * state.iterations()) {
+    if (delivered != perIteration * (state.iterations() - cyclesInFlight)) {
         state.SkipWithError("not every event reached every receiver");
         return;
     }
@@ -151,8 +152,9 @@ void fanOutJack(benchmark::State& state) {
     reportPerEvent(state, delivered);
 }
 
-// Host MIDI into a Send instance, its block, then every Receive instance's
-// block, each handing its 256 events to the host.
+// One host cycle: host MIDI into a Send instance, its block, then every
+// Receive instance's block, each handing the host the 256 events the Send
+// instance took in the cycle before.
 void fanOutPlugin(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     AudioBuffers audio;
@@ -168,17 +170,18 @@ void fanOutPlugin(benchmark::State& state) {
         state.SkipWithError("the bus refused an instance");
         return;
     }
-    settle(*sender, audio);
-    for (auto& receiver : receiving) settle(*receiver, audio);
+    std::vector<QorPlugin*> all{sender.get()};
+    for (auto& receiver : receiving) all.push_back(receiver.get());
+    settle(all, audio);
     ControllerBlock block;
     const uint64_t before = eventsHandedToHost();
 
     for (auto _ : state) {
         sender->processEvents(block.events());
-        sender->processReplacing(audio.inputs, audio.outputs, 64);
-        for (auto& receiver : receiving) receiver->processReplacing(audio.inputs, audio.outputs, 64);
+        sender->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
+        for (auto& receiver : receiving) receiver->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
     }
-    reportPerEvent(state, eventsHandedToHost() - before);
+    reportPerEvent(state, eventsHandedToHost() - before, 1);
 }
 
 void fanOutSizes(benchmark::internal::Benchmark* benchmark) {

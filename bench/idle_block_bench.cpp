@@ -18,7 +18,8 @@ void idlePlugin(benchmark::State& state) {
         state.SkipWithError("the bus refused an instance");
         return;
     }
-    settle(*plugin, audio);
+    QorPlugin* const settling[] = {plugin.get()};
+    settle(settling, audio);
     for (auto _ : state) {
         plugin->processReplacing(audio.inputs, audio.outputs, frames);
         benchmark::ClobberMemory();

@@ -9,6 +9,8 @@ namespace {
 
 thread_local HostContext* contextBeingCreated = nullptr;
 thread_local int callbackDepth = 0;
+thread_local ProcessLevel processLevel = kProcessLevelUnknown;
+thread_local const VstTimeInfo* blockTimeInfo = nullptr;
 
 struct CallbackDepthScope {
     CallbackDepthScope() { ++callbackDepth; }
@@ -51,6 +53,8 @@ intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intp
         case vst2::audioMasterGetSampleRate:
             return context != nullptr ? static_cast<intptr_t>(context->sampleRate.load()) : 0;
         case vst2::audioMasterGetBlockSize: return context != nullptr ? context->blockSize.load() : 0;
+        case vst2::audioMasterGetTime: return reinterpret_cast<intptr_t>(blockTimeInfo);
+        case vst2::audioMasterGetCurrentProcessLevel: return processLevel;
         case vst2::audioMasterCanDo: return canDoAnswer(static_cast<const char*>(ptr));
         case vst2::audioMasterGetVendorString:
             vst2::copyText(static_cast<char*>(ptr), kHostVendor, kHostStringCapacity);
@@ -74,5 +78,16 @@ CreationScope::CreationScope(HostContext& context) : previous(contextBeingCreate
 }
 
 CreationScope::~CreationScope() { contextBeingCreated = previous; }
+
+ProcessingScope::ProcessingScope(ProcessLevel level, const VstTimeInfo* time)
+    : previousLevel(processLevel), previousTime(blockTimeInfo) {
+    processLevel = level;
+    blockTimeInfo = time;
+}
+
+ProcessingScope::~ProcessingScope() {
+    processLevel = previousLevel;
+    blockTimeInfo = previousTime;
+}
 
 }  // namespace brinmesh::host

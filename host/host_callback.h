@@ -1,11 +1,13 @@
 // The function every plug-in instance of our host calls back into. It finds
 // the instance's HostContext through AEffect::user, or, during the entry call
-// before `user` is set, through the context this thread is creating.
+// before `user` is set, through the context this thread is creating. What it
+// answers about time and process level depends on the calling thread.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host_context.h"
+#include "host/host_time.h"
 #include "vst2/aeffect.h"
 
 namespace brinmesh::host {
@@ -31,6 +33,24 @@ public:
 
 private:
     HostContext* previous;
+};
+
+// Makes this thread one that runs plug-in blocks for as long as the scope
+// lives: audioMasterGetCurrentProcessLevel answers `level` on it and
+// audioMasterGetTime answers `time` when not null; other threads get 0 for
+// both. The thread keeps `time` current itself, so an answer takes no lock and
+// allocates nothing; `time` must outlive the scope.
+class ProcessingScope {
+public:
+    // [audio thread]
+    ProcessingScope(ProcessLevel level, const VstTimeInfo* time);
+    ~ProcessingScope();
+    ProcessingScope(const ProcessingScope&) = delete;
+    ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+private:
+    ProcessLevel previousLevel;
+    const VstTimeInfo* previousTime;
 };
 
 }  // namespace brinmesh::host

@@ -1,11 +1,14 @@
 // brinmesh-host: a small VST 2 host for the command line. `info` describes any
 // plug-in, `route` plays a MIDI file through instances of ours, `editor` shows
 // their editors while MIDI plays, `make-demo` writes the demo song.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/demo_song.h"
@@ -32,6 +35,16 @@ int usage() {
                  "                        (default "
               << kDefaultScenario
               << ")\n"
+                 "      --threads N       worker threads that run each cycle's instances at once (default 1)\n"
+                 "      --shuffle         a random order of the instances every cycle (default: senders first)\n"
+                 "      --seed S          of --shuffle and --vary (default 1)\n"
+                 "      --split K         receivers run each cycle as K sub-blocks\n"
+                 "      --split-senders   --split applies to the senders instead\n"
+                 "      --vary            cycles of a random size from block size/4 to block size\n"
+                 "      --offline         report offline processing (level 4) instead of real-time (2)\n"
+                 "      --transport T     stopped or rolling (default), what the host time says\n"
+                 "      prints a table, each receiver's delays from sender to receiver in samples,\n"
+                 "      and a warning per instance that handed its host batches out of order\n"
                  "  brinmesh-host editor [options] <plugin.so> [file.mid]\n"
                  "      --instances K     editors side by side, the first Send, the others Receive, on port "
               << kEditorSessionPort
@@ -68,13 +81,14 @@ int info(const std::string& pluginPath) {
     return 0;
 }
 
-// Splits a command's arguments into "--name value" options, each handed to
+// Splits a command's arguments into "--name value" options and "--name" flags
+// (those named in `flags`, handed over with an empty value), each handed to
 // `option` (which answers false for a name it does not know and may set
 // `problem`), and the positional plug-in path and optional MIDI file.
 // Returns 0 when the arguments were good, else the exit code to end with.
 template <typename Option>
-int parseArguments(const std::vector<std::string>& args, std::string& pluginPath, std::string& midiPath,
-                   Option&& option) {
+int parseArguments(const std::vector<std::string>& args, std::span<const std::string_view> flags,
+                   std::string& pluginPath, std::string& midiPath, Option&& option) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -82,9 +96,10 @@ int parseArguments(const std::vector<std::string>& args, std::string& pluginPath
             positional.push_back(arg);
             continue;
         }
-        if (i + 1 >= args.size()) return usage();
+        const bool flag = std::find(flags.begin(), flags.end(), arg) != flags.end();
+        if (!flag && i + 1 >= args.size()) return usage();
         std::string problem;
-        if (!option(arg, args[++i], problem)) return usage();
+        if (!option(arg, flag ? std::string() : args[++i], problem)) return usage();
         if (!problem.empty()) {
             std::cerr << "brinmesh-host: " << problem << '\n';
             return kExitUsage;
@@ -97,8 +112,9 @@ int parseArguments(const std::vector<std::string>& args, std::string& pluginPath
 }
 
 int route(const std::vector<std::string>& args) {
+    constexpr std::string_view flags[] = {"--shuffle", "--split-senders", "--vary", "--offline"};
     RouteOptions options;
-    const int bad = parseArguments(args, options.pluginPath, options.midiPath,
+    const int bad = parseArguments(args, flags, options.pluginPath, options.midiPath,
                                    [&options](const std::string& arg, const std::string& value, std::string& problem) {
         if (arg == "--block-size") {
             if (!parseNumber(value, options.blockSize) || options.blockSize <= 0) problem = "bad block size " + value;
@@ -111,6 +127,28 @@ int route(const std::vector<std::string>& args) {
         } else if (arg == "--scenario") {
             options.scenario = value;
             parseScenario(value, problem);
+        } else if (arg == "--threads") {
+            if (!parseNumber(value, options.threads) || options.threads < 1) problem = "bad thread count " + value;
+        } else if (arg == "--shuffle") {
+            options.shuffle = true;
+        } else if (arg == "--seed") {
+            if (!parseNumber(value, options.seed)) problem = "bad seed " + value;
+        } else if (arg == "--split") {
+            if (!parseNumber(value, options.split) || options.split < 1) problem = "bad split " + value;
+        } else if (arg == "--split-senders") {
+            options.splitSenders = true;
+        } else if (arg == "--vary") {
+            options.vary = true;
+        } else if (arg == "--offline") {
+            options.offline = true;
+        } else if (arg == "--transport") {
+            if (value == "stopped") {
+                options.transport = Transport::stopped;
+            } else if (value == "rolling") {
+                options.transport = Transport::rolling;
+            } else {
+                problem = "bad transport " + value + ": expected stopped or rolling";
+            }
         } else {
             return false;
         }
@@ -125,12 +163,14 @@ int route(const std::vector<std::string>& args) {
         return kExitFailure;
     }
     writeRouteTable(*results, std::cout);
+    writeRouteDelays(*results, std::cout);
+    writeRouteWarnings(*results, std::cerr);
     return 0;
 }
 
 int editor(const std::vector<std::string>& args) {
     EditorOptions options;
-    const int bad = parseArguments(args, options.pluginPath, options.midiPath,
+    const int bad = parseArguments(args, {}, options.pluginPath, options.midiPath,
                                    [&options](const std::string& arg, const std::string& value, std::string& problem) {
         if (arg == "--instances") {
             if (!parseNumber(value, options.instances) || options.instances < 1) problem = "bad instance count " + value;

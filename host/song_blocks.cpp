@@ -20,17 +20,16 @@ vst2::VstMidiEvent toVstEvent(const TimedMidiMessage& message, int32_t deltaFram
 SongBlocks::SongBlocks(std::vector<TimedMidiMessage> song, int32_t blockSize, float sampleRate)
     : song(std::move(song)), blockSize(blockSize), sampleRate(sampleRate) {}
 
-int64_t SongBlocks::blockCount() const {
-    const int64_t lastFrame = song.empty() ? 0 : frameOf(song.back().seconds);
-    return lastFrame / blockSize + 1;
-}
+int64_t SongBlocks::blockCount() const { return (frameCount() + blockSize - 1) / blockSize; }
+
+int64_t SongBlocks::frameCount() const { return (song.empty() ? 0 : frameOf(song.back().seconds)) + 1; }
 
 // The song is ordered by time, so each block takes the messages after the previous block's.
-void SongBlocks::collect(int64_t blockStart, std::vector<vst2::VstMidiEvent>& events) {
+void SongBlocks::collect(int64_t blockStart, int32_t frames, std::vector<vst2::VstMidiEvent>& events) {
     events.clear();
     for (; nextMessage < song.size(); ++nextMessage) {
         const int64_t offset = frameOf(song[nextMessage].seconds) - blockStart;
-        if (offset >= blockSize) break;
+        if (offset >= frames) break;
         events.push_back(toVstEvent(song[nextMessage], static_cast<int32_t>(std::max<int64_t>(offset, 0))));
     }
 }

@@ -18,9 +18,14 @@ public:
 
     // [any thread] How many blocks hold the whole song, its last message included.
     int64_t blockCount() const;
+    // [any thread] How many frames hold the whole song, its last message included.
+    int64_t frameCount() const;
     // [the playing thread] Replaces `events` with the messages of the block that
     // starts at frame `blockStart`; blocks must be asked for in order.
-    void collect(int64_t blockStart, std::vector<vst2::VstMidiEvent>& events);
+    void collect(int64_t blockStart, std::vector<vst2::VstMidiEvent>& events) { collect(blockStart, blockSize, events); }
+    // [the playing thread] The same for a block of `frames` frames, for hosts
+    // whose blocks vary in size.
+    void collect(int64_t blockStart, int32_t frames, std::vector<vst2::VstMidiEvent>& events);
     // [the playing thread] Plays the song again from its start at block start 0.
     void rewind() { nextMessage = 0; }
 

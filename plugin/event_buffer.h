@@ -32,21 +32,6 @@ public:
     OwnHost ownHost(uint32_t index) const { return ownHosts[index]; }
     uint32_t count() const { return size; }
     bool empty() const { return size == 0; }
-    // Puts the events in order of deltaFrames, keeping the order of events at
-    // one offset. Insertion sort: blocks come nearly in order already.
-    void sortByOffset() {
-        for (uint32_t i = 1; i < size; ++i) {
-            const vst2::VstMidiEvent event = events[i];
-            const OwnHost ownHost = ownHosts[i];
-            uint32_t j = i;
-            for (; j > 0 && events[j - 1].deltaFrames > event.deltaFrames; --j) {
-                events[j] = events[j - 1];
-                ownHosts[j] = ownHosts[j - 1];
-            }
-            events[j] = event;
-            ownHosts[j] = ownHost;
-        }
-    }
     // Events that no receiver may have.
     uint32_t onlyOwnHost() const { return onlyOwnHostCount; }
     void clear() {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <cstring>
 
 #include "vst2/aeffect.h"
 
@@ -18,48 +18,55 @@ class ReceivedSchedule {
 public:
     static constexpr uint32_t kCapacity = 512;
 
-    // False when full: the event is lost.
-    bool add(const vst2::VstMidiEvent& event, uint32_t sentInCycle) {
-        if (size == kCapacity) return false;
-        entries[size++] = Entry{event, sentInCycle};
-        return true;
+    // Adds as many of the run's events as fit; returns how many.
+    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, uint32_t sentInCycle) {
+        const uint32_t taken = std::min(count, kCapacity - size);
+        std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
+        std::fill_n(&cycles[size], taken, sentInCycle);
+        size += taken;
+        return taken;
     }
 
-    // Hands take(event) every event due in the block that covers frames
-    // [blockStart, blockStart + frames) of `cycle`, in the order they came,
-    // with deltaFrames made relative to the block; keeps the others. An event
-    // sent in the cycle before is due when its offset falls in the block, or
-    // in the cycle's last block (`endsCycle`) whatever its offset; an older
-    // one waited past its cycle (cycles of varying length) and is due at once.
-    template <typename Take>
-    void takeDue(uint32_t cycle, int32_t blockStart, int32_t frames, bool endsCycle, Take&& take) {
+    // Appends to `due` (room for kCapacity more) every event due in the block
+    // that covers frames [blockStart, blockStart + frames) of `cycle`, in the
+    // order they came, with deltaFrames made relative to the block; keeps the
+    // others. An event sent in the cycle before is due when its offset falls
+    // in the block, or in the cycle's last block (`endsCycle`) whatever its
+    // offset; an older one waited past its cycle (cycles of varying length)
+    // and is due at once. Returns how many it appended.
+    uint32_t takeDue(uint32_t cycle, int32_t blockStart, int32_t frames, bool endsCycle, vst2::VstMidiEvent* due) {
+        const int32_t lastFrame = std::max(frames - 1, 0);
+        uint32_t taken = 0;
         uint32_t kept = 0;
         for (uint32_t i = 0; i < size; ++i) {
-            Entry& entry = entries[i];
-            const int32_t age = static_cast<int32_t>(cycle - entry.sentInCycle);
-            const int32_t offset = entry.event.deltaFrames - blockStart;
+            const int32_t age = static_cast<int32_t>(cycle - cycles[i]);
+            const int32_t offset = events[i].deltaFrames - blockStart;
             if (age <= 0 || (age == 1 && !endsCycle && offset >= frames)) {
-                entries[kept++] = entry;
+                if (kept != i) {
+                    events[kept] = events[i];
+                    cycles[kept] = cycles[i];
+                }
+                ++kept;
                 continue;
             }
-            vst2::VstMidiEvent due = entry.event;
-            due.deltaFrames = std::clamp(offset, 0, std::max(frames - 1, 0));
-            take(due);
+            due[taken] = events[i];
+            due[taken++].deltaFrames = std::clamp(offset, 0, lastFrame);
         }
         size = kept;
+        return taken;
     }
 
     // Forgets everything; returns how many events that was.
-    uint32_t clear() { return std::exchange(size, 0u); }
+    uint32_t clear() {
+        const uint32_t dropped = size;
+        size = 0;
+        return dropped;
+    }
 
 private:
-    struct Entry {
-        vst2::VstMidiEvent event;
-        uint32_t sentInCycle;
-    };
-
     uint32_t size = 0;
-    Entry entries[kCapacity]{};
+    vst2::VstMidiEvent events[kCapacity]{};
+    uint32_t cycles[kCapacity]{};
 };
 
 }  // namespace brinmesh

@@ -102,8 +102,8 @@ void VSTPlugin::routeInput(int32_t frames) {
                         takeReceivedRun(events, count, stamp);
                     }) > 0;
         mergeBlockInput();
-        tookInput = tookInput || !blockInput.empty();
-        for (uint32_t i = 0; i < blockInput.count(); ++i) takeInputEvent(blockInput[i]);
+        tookInput = tookInput || blockInputCount > 0;
+        for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInput[i]);
     }
     hostInput.clear();
     discarding = false;
@@ -126,11 +126,10 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
         inputLost = true;
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!received.add(events[i], stamp)) {
-            countDrop();
-            inputLost = true;
-        }
+    const uint32_t scheduled = received.add(events, count, stamp);
+    if (scheduled < count) {
+        countDrop(count - scheduled);
+        inputLost = true;
     }
 }
 
@@ -142,17 +141,24 @@ void VSTPlugin::dropScheduled() {
 }
 
 void VSTPlugin::mergeBlockInput() {
-    blockInput.clear();
     const int32_t lastFrame = std::max(blockFrames - 1, 0);
-    for (uint32_t i = 0; i < hostInput.count(); ++i) {
-        vst2::VstMidiEvent event = hostInput[i];
-        event.deltaFrames = std::clamp(event.deltaFrames, 0, lastFrame);
-        blockInput.push(event);
+    uint32_t count = hostInput.count();
+    for (uint32_t i = 0; i < count; ++i) {
+        blockInput[i] = hostInput[i];
+        blockInput[i].deltaFrames = std::clamp(blockInput[i].deltaFrames, 0, lastFrame);
     }
     const bool endsCycle = blockStart + blockFrames >= blockSize;
-    received.takeDue(cycle, blockStart, blockFrames, endsCycle,
-                     [this](const vst2::VstMidiEvent& event) { blockInput.push(event); });
-    blockInput.sortByOffset();
+    count += received.takeDue(cycle, blockStart, blockFrames, endsCycle, &blockInput[count]);
+    blockInputCount = count;
+    // Insertion sort, keeping the order of events at one offset: blocks come
+    // nearly in order already, so this is mostly one pass.
+    for (uint32_t i = 1; i < count; ++i) {
+        if (blockInput[i - 1].deltaFrames <= blockInput[i].deltaFrames) continue;
+        const vst2::VstMidiEvent event = blockInput[i];
+        uint32_t j = i;
+        for (; j > 0 && blockInput[j - 1].deltaFrames > event.deltaFrames; --j) blockInput[j] = blockInput[j - 1];
+        blockInput[j] = event;
+    }
 }
 
 void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {

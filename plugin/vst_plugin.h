@@ -160,7 +160,9 @@ private:
     // The host's own MIDI for the coming block.
     EventBuffer<kRingCapacity> hostInput;
     ReceivedSchedule received;
-    EventBuffer<kRingCapacity + ReceivedSchedule::kCapacity> blockInput;
+    // The block's input in order of offset: the own host's, then what is due.
+    vst2::VstMidiEvent blockInput[kRingCapacity + ReceivedSchedule::kCapacity]{};
+    uint32_t blockInputCount = 0;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
     // The receivers this instance has sent to since its last release, with

@@ -1,6 +1,7 @@
 // A minimal VST 2 plug-in that tests our host, loaded by host_tests: it calls back
 // during its entry, echoes its MIDI as one batch plus a bare 16-byte event of
-// another type, writes parameter names of chosen lengths and relays host queries.
+// another type (a block late if asked), writes parameter names of chosen
+// lengths and relays host queries.
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ struct Probe {
     HostCallback host = nullptr;
     std::array<VstMidiEvent, kMaxEchoed> pending{};
     size_t pendingCount = 0;
+    bool late = false;
+    std::array<VstMidiEvent, kMaxEchoed> held{};  // the previous block's events, when late
+    size_t heldCount = 0;
     // Allocated on its own, exactly the common header long, so that a host
     // reading further trips the address sanitizer.
     VstEvent* otherEvent = nullptr;
@@ -55,25 +59,39 @@ intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value
     }
 }
 
-// Echoes the events kept since the last block, then scribbles over them: a host
-// that kept pointers into the batch instead of copying would see the scribble.
-void processReplacing(AEffect* effect, float**, float**, int32_t) {
+// Hands `events` over as one batch, then scribbles over them: a host that
+// kept pointers into the batch instead of copying would see the scribble.
+void echo(AEffect* effect, VstMidiEvent* events, size_t count) {
     Probe& probe = *probeOf(effect);
-    if (probe.pendingCount == 0) return;
+    if (count == 0) return;
     std::array<VstEvent*, kMaxEchoed + 1> pointers{};
-    for (size_t i = 0; i < probe.pendingCount; ++i) pointers[i] = reinterpret_cast<VstEvent*>(&probe.pending[i]);
-    pointers[probe.pendingCount] = probe.otherEvent;
+    for (size_t i = 0; i < count; ++i) pointers[i] = reinterpret_cast<VstEvent*>(&events[i]);
+    pointers[count] = probe.otherEvent;
     // Room for the header and any number of pointers, as hosts and plug-ins lay the block out.
     alignas(VstEvents) unsigned char block[offsetof(VstEvents, events) + sizeof pointers]{};
-    const auto numEvents = static_cast<int32_t>(probe.pendingCount + 1);
+    const auto numEvents = static_cast<int32_t>(count + 1);
     std::memcpy(block, &numEvents, sizeof numEvents);
     std::memcpy(block + offsetof(VstEvents, events), pointers.data(), sizeof pointers);
     probe.host(effect, audioMasterProcessEvents, 0, 0, block, 0.0f);
-    std::memset(probe.pending.data(), 0xFF, sizeof(VstMidiEvent) * probe.pendingCount);
+    std::memset(events, 0xFF, sizeof(VstMidiEvent) * count);
+}
+
+// Echoes the events kept since the last block, or those of the block before when late.
+void processReplacing(AEffect* effect, float**, float**, int32_t) {
+    Probe& probe = *probeOf(effect);
+    if (!probe.late) {
+        echo(effect, probe.pending.data(), probe.pendingCount);
+    } else {
+        echo(effect, probe.held.data(), probe.heldCount);
+        std::memcpy(probe.held.data(), probe.pending.data(), sizeof(VstMidiEvent) * probe.pendingCount);
+        probe.heldCount = probe.pendingCount;
+    }
     probe.pendingCount = 0;
 }
 
-void setParameter(AEffect*, int32_t, float) {}
+void setParameter(AEffect* effect, int32_t index, float value) {
+    if (index == probe::kLateParameter) probeOf(effect)->late = value >= probe::kLateFrom;
+}
 float getParameter(AEffect*, int32_t) { return 0.0f; }
 
 }  // namespace

@@ -13,5 +13,11 @@ namespace probe {
 constexpr int32_t kAskHostIndex = vst2::fourCharCode('A', 's', 'k', 'H');
 // Parameter i's name is i characters long, so name queries can overrun on purpose.
 constexpr int32_t kParameterCount = 40;
+// Parameter 1 at kLateFrom or above (port 7, as `brinmesh-host route` sets
+// ports in steps of 1/8) makes the probe hand each block's events over during
+// the next block with their deltaFrames unchanged, as a plug-in that forgets
+// to re-time late events would.
+constexpr int32_t kLateParameter = 1;
+constexpr float kLateFrom = 0.875f;
 
 }  // namespace probe

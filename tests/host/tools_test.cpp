@@ -1,11 +1,13 @@
 // The command-line tool's parts: the demo song the repository carries, the
-// scenario syntax and a whole route session run with the probe plug-in.
+// scenario syntax and whole route sessions run with the probe plug-in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "host/demo_song.h"
 #include "host/midi_file.h"
@@ -63,45 +65,100 @@ TEST(RouteScenario, ParsesModesAndPortsAndRejectsAnythingElse) {
 }
 
 // The probe hands back every event it is given in the same block, so the Send
-// instance's file must reproduce the song: each message fed exactly once, at
-// block start + deltaFrames.
-TEST(RouteSession, FeedsTheSongBlockByBlockAndWritesWhatEachInstanceHandedBack) {
-    const std::filesystem::path outDir = std::filesystem::path(testing::TempDir()) / "route-session";
-    std::filesystem::remove_all(outDir);
+// instance's file must reproduce the song however the host schedules and cuts
+// its cycles: each message fed exactly once, at block start + deltaFrames.
+TEST(RouteSession, FeedsTheSongOnceWhateverTheScheduleAndWritesWhatEachInstanceHandedBack) {
+    const auto song = demoSong();
+    const auto noteOns = static_cast<size_t>(std::count_if(song.begin(), song.end(), [](const TimedMidiMessage& message) {
+        return (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0;
+    }));
+    const struct {
+        const char* name;
+        void (*configure)(RouteOptions&);
+    } schedules[] = {
+        {"one thread, senders first", [](RouteOptions&) {}},
+        {"threads and shuffled order", [](RouteOptions& o) { o.threads = 3; o.shuffle = true; }},
+        {"senders in sub-blocks", [](RouteOptions& o) { o.split = 4; o.splitSenders = true; }},
+        {"receivers in sub-blocks", [](RouteOptions& o) { o.split = 4; }},
+        {"varying cycles in sub-blocks", [](RouteOptions& o) {
+             o.blockSize = 1000;
+             o.vary = true;
+             o.split = 3;
+             o.splitSenders = true;
+             o.seed = 5;
+         }},
+    };
+    for (const auto& schedule : schedules) {
+        SCOPED_TRACE(schedule.name);
+        const std::filesystem::path outDir = std::filesystem::path(testing::TempDir()) / "route-session";
+        std::filesystem::remove_all(outDir);
+        RouteOptions options;
+        options.pluginPath = BRINMESH_PROBE_PLUGIN;
+        options.midiPath = BRINMESH_DEMO_MIDI;
+        options.outDir = outDir.string();
+        options.scenario = "S3,R3,R4";
+        // The song's events fall 0 and 80 frames into blocks of 160, the latter
+        // on a boundary of sub-blocks.
+        options.blockSize = 160;
+        schedule.configure(options);
+
+        std::string error;
+        const auto results = runRoute(options, error);
+        ASSERT_TRUE(results) << error;
+        ASSERT_EQ(results->size(), 3u);
+        const RouteInstanceResult& sender = (*results)[0];
+        EXPECT_EQ(sender.eventsIn, song.size());
+        EXPECT_EQ(sender.eventsOut, song.size());
+        EXPECT_EQ(sender.notesOut, noteOns);
+        EXPECT_FALSE(sender.delays);
+        EXPECT_EQ(std::filesystem::path(sender.outputFile).filename(), "instance-1-send-port3.mid");
+
+        const auto written = readMidiFile(sender.outputFile, error);
+        ASSERT_TRUE(written) << error;
+        ASSERT_EQ(written->size(), song.size());
+        for (size_t i = 0; i < song.size(); ++i) {
+            EXPECT_NEAR((*written)[i].seconds, song[i].seconds, 1e-3) << "message " << i;
+            EXPECT_EQ((*written)[i].bytes, song[i].bytes) << "message " << i;
+        }
+        for (const RouteInstanceResult& result : *results) EXPECT_EQ(result.badBatches, 0u);
+        // Probes share no bus: the receiver on the sender's port misses every note.
+        const std::pair<const RouteInstanceResult&, size_t> receivers[] = {{(*results)[1], noteOns}, {(*results)[2], 0}};
+        for (const auto& [receiver, lost] : receivers) {
+            EXPECT_EQ(receiver.eventsIn, 0u);
+            ASSERT_TRUE(receiver.delays);
+            EXPECT_TRUE(receiver.delays->counts.empty());
+            EXPECT_EQ(receiver.delays->lost, lost);
+            const auto file = readMidiFile(receiver.outputFile, error);
+            ASSERT_TRUE(file) << error;
+            EXPECT_TRUE(file->empty());
+        }
+    }
+}
+
+// A plug-in that hands a block's events over a block later, deltaFrames
+// unchanged, puts some past the end of a shorter block (sub-blocks of cycles
+// that vary): route warns about each instance that did.
+TEST(RouteSession, WarnsAboutBatchesHandedOverOutsideTheirBlock) {
     RouteOptions options;
     options.pluginPath = BRINMESH_PROBE_PLUGIN;
     options.midiPath = BRINMESH_DEMO_MIDI;
-    options.outDir = outDir.string();
-    options.scenario = "S3,R3,R4";
-    options.blockSize = 100;  // does not divide the song's event times evenly
+    options.outDir = (std::filesystem::path(testing::TempDir()) / "route-late").string();
+    options.scenario = "S7,S3";  // the probe on port 7 is late
+    options.blockSize = 160;
+    options.vary = true;
+    options.split = 4;
+    options.splitSenders = true;
 
     std::string error;
     const auto results = runRoute(options, error);
     ASSERT_TRUE(results) << error;
-    ASSERT_EQ(results->size(), 3u);
-    const auto song = demoSong();
-    const RouteInstanceResult& sender = (*results)[0];
-    EXPECT_EQ(sender.eventsIn, song.size());
-    EXPECT_EQ(sender.eventsOut, song.size());
-    const auto noteOns = std::count_if(song.begin(), song.end(), [](const TimedMidiMessage& message) {
-        return (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0;
-    });
-    EXPECT_EQ(sender.notesOut, static_cast<size_t>(noteOns));
-    EXPECT_EQ(std::filesystem::path(sender.outputFile).filename(), "instance-1-send-port3.mid");
-
-    const auto written = readMidiFile(sender.outputFile, error);
-    ASSERT_TRUE(written) << error;
-    ASSERT_EQ(written->size(), song.size());
-    for (size_t i = 0; i < song.size(); ++i) {
-        EXPECT_NEAR((*written)[i].seconds, song[i].seconds, 1e-3) << "message " << i;
-        EXPECT_EQ((*written)[i].bytes, song[i].bytes) << "message " << i;
-    }
-    for (const RouteInstanceResult& receiver : {(*results)[1], (*results)[2]}) {
-        EXPECT_EQ(receiver.eventsIn, 0u);
-        const auto file = readMidiFile(receiver.outputFile, error);
-        ASSERT_TRUE(file) << error;
-        EXPECT_TRUE(file->empty());
-    }
+    EXPECT_GT((*results)[0].badBatches, 0u);
+    EXPECT_EQ((*results)[0].eventsOut, demoSong().size()) << "late, but all handed over";
+    EXPECT_EQ((*results)[1].badBatches, 0u);
+    std::ostringstream warnings;
+    writeRouteWarnings(*results, warnings);
+    EXPECT_EQ(warnings.str(), "warning: instance 1 handed its host " + std::to_string((*results)[0].badBatches) +
+                                  " batches out of order or outside the block\n");
 }
 
 }  // namespace
