@@ -3,7 +3,8 @@
 # Linux hosts look for it and shows what a host learns about it. Then, with an
 # X display, it shows three instances' editors while the demo MIDI plays
 # through them (a Send instance on port 3 and two receivers); without one, it
-# plays the demo through the routing scenario and prints a table per instance.
+# plays the demo through the routing scenario on four threads in a shuffled
+# order and prints a table per instance and each receiver's delays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,8 @@ if [[ -n ${DISPLAY:-} ]]; then
   "$build/host/brinmesh-host" editor "$build/brinmesh.so" data/demo.mid
 else
   mkdir -p "$build/route"
-  "$build/host/brinmesh-host" route --out-dir "$build/route" "$build/brinmesh.so" data/demo.mid
+  # Four process threads and a new order every cycle, as a multi-core DAW runs
+  # its tracks: each receiver still hears every note exactly one block later.
+  "$build/host/brinmesh-host" route --threads 4 --shuffle --out-dir "$build/route" "$build/brinmesh.so" data/demo.mid
   echo "(each instance's MIDI output is in $build/route)"
 fi
