@@ -34,8 +34,11 @@ inline bool routesANote(const std::shared_ptr<host::PluginLibrary>& library) {
     note.midiData[1] = 60;
     note.midiData[2] = 100;
     sender->sendEvents(std::vector{note});
-    sender->processReplacing(64);
-    receiver->processReplacing(64);
+    // The receiver plays it in the cycle after the one the sender took it in.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        sender->processReplacing(64);
+        receiver->processReplacing(64);
+    }
     if (receiver->takeMidiOut().size() == 1) return true;
     std::fprintf(stderr, "the note did not arrive\n");
     return false;
