@@ -66,9 +66,9 @@ void VSTPlugin::routeInput(int32_t frames) {
     notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
     const CyclePosition previous = cyclePosition;
-    cycle = bus.cycles().enterBlock(cyclePosition, frames, blockSize);
-    if (!previous.started) hasRun.store(true, std::memory_order_release);
     blockFrames = std::max(frames, 0);
+    cycle = bus.cycles().enterBlock(cyclePosition, blockFrames, blockSize);
+    if (!previous.started) hasRun.store(true, std::memory_order_release);
     blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
     if (block.muteRequests != muteRequestsSeen) {
         muteRequestsSeen = block.muteRequests;
