@@ -103,7 +103,7 @@ void VSTPlugin::routeInput(int32_t frames) {
                     }) > 0;
         mergeBlockInput();
         tookInput = tookInput || blockInputCount > 0;
-        for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInput[i]);
+        for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInputEvents[i]);
     }
     hostInput.clear();
     discarding = false;
@@ -141,24 +141,22 @@ void VSTPlugin::dropScheduled() {
 }
 
 void VSTPlugin::mergeBlockInput() {
+    const bool endsCycle = blockStart + blockFrames >= blockSize;
+    // Without own MIDI to merge, what is due is taken where it lies.
+    if (hostInput.empty()) {
+        blockInputEvents = received.takeDueInPlace(cycle, blockStart, blockFrames, endsCycle, blockInputCount);
+        if (blockInputEvents != nullptr) return;
+    }
     const int32_t lastFrame = std::max(blockFrames - 1, 0);
     uint32_t count = hostInput.count();
     for (uint32_t i = 0; i < count; ++i) {
         blockInput[i] = hostInput[i];
         blockInput[i].deltaFrames = std::clamp(blockInput[i].deltaFrames, 0, lastFrame);
     }
-    const bool endsCycle = blockStart + blockFrames >= blockSize;
     count += received.takeDue(cycle, blockStart, blockFrames, endsCycle, &blockInput[count]);
+    sortByOffset(blockInput, count);
     blockInputCount = count;
-    // Insertion sort, keeping the order of events at one offset: blocks come
-    // nearly in order already, so this is mostly one pass.
-    for (uint32_t i = 1; i < count; ++i) {
-        if (blockInput[i - 1].deltaFrames <= blockInput[i].deltaFrames) continue;
-        const vst2::VstMidiEvent event = blockInput[i];
-        uint32_t j = i;
-        for (; j > 0 && blockInput[j - 1].deltaFrames > event.deltaFrames; --j) blockInput[j] = blockInput[j - 1];
-        blockInput[j] = event;
-    }
+    blockInputEvents = blockInput;
 }
 
 void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {

@@ -160,8 +160,10 @@ private:
     // The host's own MIDI for the coming block.
     EventBuffer<kRingCapacity> hostInput;
     ReceivedSchedule received;
-    // The block's input in order of offset: the own host's, then what is due.
+    // The block's input in order of offset: in blockInput when own and
+    // received MIDI were merged, else where the schedule keeps it.
     vst2::VstMidiEvent blockInput[kRingCapacity + ReceivedSchedule::kCapacity]{};
+    const vst2::VstMidiEvent* blockInputEvents = blockInput;
     uint32_t blockInputCount = 0;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
