@@ -44,9 +44,6 @@ public:
         return count;
     }
 
-    // [any thread] Wait-free.
-    bool contains(int32_t slot) const { return (members.load(std::memory_order_acquire) & bitOf(slot)) != 0; }
-
 private:
     static constexpr uint64_t bitOf(int32_t slot) { return uint64_t{1} << (slot - 1); }
 

@@ -229,4 +229,35 @@ static_assert(offsetof(VstEvents, reserved) == 8);
 static_assert(offsetof(VstEvents, events) == 16);
 static_assert(sizeof(ERect) == 8);
 
+// The host's answer to audioMasterGetTime.
+struct VstTimeInfo {
+    double samplePos;
+    double sampleRate;
+    double nanoSeconds;
+    double ppqPos;
+    double tempo;
+    double barStartPos;
+    double cycleStartPos;
+    double cycleEndPos;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+    int32_t smpteOffset;
+    int32_t smpteFrameRate;
+    int32_t samplesToNextClock;
+    int32_t flags;
+};
+
+static_assert(sizeof(VstTimeInfo) == 88);
+static_assert(offsetof(VstTimeInfo, nanoSeconds) == 16);
+static_assert(offsetof(VstTimeInfo, cycleEndPos) == 56);
+static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64);
+static_assert(offsetof(VstTimeInfo, samplesToNextClock) == 80);
+static_assert(offsetof(VstTimeInfo, flags) == 84);
+
+// The flags of VstTimeInfo our layer names: transport playing, nanoSeconds valid.
+enum VstTimeInfoFlags : int32_t {
+    kVstTransportPlaying = 2,
+    kVstNanosValid = 256,
+};
+
 }  // namespace vst2

@@ -25,7 +25,6 @@ TEST(ReceiverList, ListsSlotsAscendingWhateverTheOrderOfJoiningAndForgetsThoseTh
     list->leave(7);
     list->leave(1);
     EXPECT_EQ(slotsOf(*list), (std::vector<int32_t>{4, 9, 64}));
-    EXPECT_FALSE(list->contains(7));
     ReceiverTarget targets[ReceiverList::kCapacity];
     ASSERT_EQ(list->read(targets), 3);
     EXPECT_EQ(targets[2].slot, 64);

@@ -199,10 +199,8 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
     EXPECT_GT(blocks.load(), 10u);
     for (auto& receiver : receivers) {
         const Sender& sender = senders[static_cast<size_t>(receiver.port)];
-        RouteStats senderStats{}, receiverStats{};
-        senderStats.structSize = receiverStats.structSize = sizeof(RouteStats);
-        ASSERT_TRUE(sender.instance->routeStats(senderStats));
-        ASSERT_TRUE(receiver.instance->routeStats(receiverStats));
+        const RouteStats senderStats = statsOf(*sender.instance);
+        const RouteStats receiverStats = statsOf(*receiver.instance);
         const uint64_t leftSender = sender.offered - senderStats.inputRingDrops - senderStats.outputDrops;
         EXPECT_TRUE(receiver.fault.empty()) << receiver.fault;
         EXPECT_EQ(receiver.received + receiverStats.inputRingDrops + receiverStats.staleDiscards, leftSender)

@@ -13,12 +13,6 @@ namespace {
 
 class HostileHostTest : public PluginTest {
 protected:
-    static RouteStats statsOf(HostedInstance& instance) {
-        RouteStats stats{};
-        stats.structSize = sizeof stats;
-        EXPECT_TRUE(instance.routeStats(stats));
-        return stats;
-    }
     // One cycle: the senders with their MIDI, then the others.
     static void cycle(std::initializer_list<std::pair<HostedInstance*, std::vector<vst2::VstMidiEvent>>> senders,
                       std::initializer_list<HostedInstance*> others) {

@@ -142,9 +142,7 @@ TEST_P(NoteBalanceProperty, HostOutputsStayBalancedAndNothingHangsAfterSuspend) 
     for (size_t t = 0; t < tracks.size(); ++t) {
         EXPECT_TRUE(tracks[t].ear.fault.empty()) << "track " << t << ": " << tracks[t].ear.fault;
         EXPECT_EQ(tracks[t].ear.stillSounding(), 0) << "seed " << GetParam() << ", track " << t;
-        RouteStats stats{};
-        stats.structSize = sizeof stats;
-        ASSERT_TRUE(tracks[t].instance->routeStats(stats));
+        const RouteStats stats = statsOf(*tracks[t].instance);
         EXPECT_EQ(stats.inputRingDrops + stats.outputDrops, 0u) << "a drop would make the balance meaningless";
     }
 }

@@ -81,12 +81,14 @@ void PluginTest::close(HostedInstance& instance) {
     ADD_FAILURE() << "closing an instance the test does not own";
 }
 
-int32_t PluginTest::slotOf(HostedInstance& instance) {
+RouteStats PluginTest::statsOf(HostedInstance& instance) {
     RouteStats stats{};
     stats.structSize = sizeof stats;
     EXPECT_TRUE(instance.routeStats(stats));
-    return stats.slot;
+    return stats;
 }
+
+int32_t PluginTest::slotOf(HostedInstance& instance) { return statsOf(instance).slot; }
 
 void PluginTest::runBlock(std::initializer_list<HostedInstance*> list) {
     for (HostedInstance* instance : list) instance->processReplacing(kBlock);

@@ -12,6 +12,7 @@
 
 #include "host/hosted_instance.h"
 #include "host/plugin_library.h"
+#include "plugin/route_stats.h"
 #include "vst2/aeffect.h"
 
 namespace brinmesh::testing {
@@ -56,6 +57,8 @@ protected:
     std::unique_ptr<HostedInstance> tryCreate();
     HostedInstance& make(float mode, int port, bool thru = false);
     void close(HostedInstance& instance);
+    // The instance's route statistics; a failure when it does not answer.
+    static RouteStats statsOf(HostedInstance& instance);
     int32_t slotOf(HostedInstance& instance);
 
     // One block for each instance, in the order given.

@@ -154,10 +154,7 @@ TEST_F(RoutingTest, ThreeHundredEventsInOneBlockQueueTheFirst256AndCountTheRestA
     const auto out = sender.takeMidiOut();
     ASSERT_EQ(out.size(), 256u);
     EXPECT_EQ(static_cast<uint8_t>(out.back().midiData[1]), 255 % 120);
-    RouteStats stats{};
-    stats.structSize = sizeof stats;
-    ASSERT_TRUE(sender.routeStats(stats));
-    EXPECT_EQ(stats.outputDrops, 44u);
+    EXPECT_EQ(statsOf(sender).outputDrops, 44u);
     EXPECT_EQ(sender.takeBatches(), (std::vector<size_t>{256}));
 }
 

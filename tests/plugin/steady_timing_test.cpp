@@ -220,6 +220,26 @@ TEST_P(OrderedBatches, EveryBatchIsInOrderOfOffsetAndInsideItsBlock) {
     EXPECT_FALSE(host.tracks[1].handedBack.empty());
 }
 
+// Two senders on one port: what each sends is in order, together it is not,
+// and the receiver still hands its host one ordered batch.
+TEST_F(CycleTest, WhatTwoSendersSendReachesTheReceiverInOrderOfOffset) {
+    CycleHost host(128, 1, Order::SenderFirst);
+    host.add(place(kSend, 6), true);
+    host.add(place(kSend, 6), true);
+    host.add(place(kReceive, 6), false);
+    settle(host);
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        std::vector<vst2::VstMidiEvent> sent;
+        for (int i = 0; i < 4; ++i) {
+            sent.push_back(controller(0, 7, i));
+            sent.back().deltaFrames = 10 + 30 * i;
+        }
+        host.cycle(sent);
+    }
+    EXPECT_EQ(host.tracks[2].badBatches, 0);
+    EXPECT_EQ(host.tracks[2].handedBack.size(), 24u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, OrderedBatches,
                          ::testing::Values(BatchCase{"SenderFirst", Order::SenderFirst, false, false},
                                            BatchCase{"SenderFirstThruPanic", Order::SenderFirst, true, true},
