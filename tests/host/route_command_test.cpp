@@ -86,6 +86,15 @@ TEST(RouteCommand, EveryReceiverHearsEveryNoteOneBlockLaterUnderEverySchedule) {
     }
 }
 
+// Cycles of varying length: the delay follows the cycle, and no note is lost.
+TEST(RouteCommand, CyclesOfVaryingLengthLoseNoNote) {
+    const CommandResult result = runRoute("--vary --shuffle --threads 2");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("notes lost"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("warning"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+}
+
 TEST(RouteCommand, RefusesBadScheduleOptions) {
     for (const char* options : {"--threads 0", "--split 0", "--transport sideways", "--seed x", "--split 1024"}) {
         const CommandResult result = runRoute(options);
