@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "controls/wx_toggle_simple.h"
-#include "editor/qor_plugin_editor.h"
+#include "Data/id.h"
 
 namespace brinmesh {
 
@@ -55,7 +55,7 @@ wxBEGIN_EVENT_TABLE(MonitorActivity, wxWindow)
 wxEND_EVENT_TABLE()
 
 MonitorActivity::MonitorActivity(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-                                 wxColour background, QorPluginEditor& idSource, int kinds,
+                                 wxColour background, IdAllocator& idSource, int kinds,
                                  const MonitorGeometry* geometry, bool sideBySide)
     : width(size.x), height(size.y), background(background) {
     Create(parent, id, pos, size, style, "panel");

@@ -12,7 +12,7 @@
 
 namespace brinmesh {
 
-class QorPluginEditor;
+class IdAllocator;
 class wxToggleSimple;
 
 // Bits of `kinds`: which lamps a monitor has.
@@ -40,7 +40,7 @@ public:
     // be null (the defaults above) and is read only here. `sideBySide` lays a
     // pair out left to right instead of top to bottom.
     MonitorActivity(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-                    wxColour background, QorPluginEditor& idSource, int kinds, const MonitorGeometry* geometry,
+                    wxColour background, IdAllocator& idSource, int kinds, const MonitorGeometry* geometry,
                     bool sideBySide);
 
     // [GUI thread] A notice index: -1 darkens every audio and MIDI lamp and

@@ -2,6 +2,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "editor/local_panel_link.h"
 #include "editor/qor_plugin_editor_window.h"
 #include "editor/toolkit.h"
 #include "panel/qor_plugin_panel.h"
@@ -29,7 +30,8 @@ intptr_t QorPluginEditor::open(void* window) {
     }
     editorWindow = created;
     systemWindow = window;
-    panel = new QorPluginPanel(this);
+    panel = new QorPluginPanel(std::make_shared<LocalPanelLink>(owner));
+    setRefreshTarget(panel);
     if (firstOpen) {
         editorWidth = kWidth;
         editorHeight = kHeight;
@@ -37,7 +39,7 @@ intptr_t QorPluginEditor::open(void* window) {
     }
     setRect(editorWidth, editorHeight);
     panel->Create(editorWindow, kPanelId, wxDefaultPosition, wxSize(editorWidth, editorHeight),
-                  wxCLIP_CHILDREN | wxBORDER_NONE);
+                  wxCLIP_CHILDREN | wxBORDER_NONE, ids);
     owner->setEditorClosed(false);
     panel->Show();
     toolkit::sync();

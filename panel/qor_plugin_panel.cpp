@@ -3,10 +3,10 @@
 #include <wx/dcbuffer.h>
 #include <wx/stattext.h>
 
+#include "Data/id.h"
 #include "controls/monitor_activity.h"
 #include "controls/text_panel.h"
 #include "controls/wx_toggle_simple.h"
-#include "editor/qor_plugin_editor.h"
 #include "panel/panel_painting.h"
 #include "panel/port_list_rows.h"
 #include "panel/wx_listbox_simple.h"
@@ -63,11 +63,10 @@ wxBEGIN_EVENT_TABLE(QorPluginPanel, wxWindow)
     EVT_CUSTOM(wxEVT_SCROLL_THUMBTRACK, wxID_ANY, QorPluginPanel::skipEvent)
 wxEND_EVENT_TABLE()
 
-QorPluginPanel::QorPluginPanel(QorPluginEditor* owner) : editor(owner), plugin(owner->plugin()) {
-    editor->setRefreshTarget(this);
-}
+QorPluginPanel::QorPluginPanel(std::shared_ptr<PanelLink> link) : plugin(std::move(link)) {}
 
-bool QorPluginPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style) {
+bool QorPluginPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                            IdAllocator& ids) {
     wxWindow::Create(parent, id, position, size, style, "panel");
     panelWidth = size.x;
     panelHeight = size.y;
@@ -75,12 +74,12 @@ bool QorPluginPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& posi
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetForegroundColour(kWhite);
     SetBackgroundColour(kPanelGrey);
-    buildControls();
+    buildControls(ids);
     return true;
 }
 
-void QorPluginPanel::buildControls() {
-    titleText = new TextPanel(this, editor->nextId(), wxSize(panelWidth - 26, 20), kPanelGrey, wxColour(255, 128, 0),
+void QorPluginPanel::buildControls(IdAllocator& ids) {
+    titleText = new TextPanel(this, ids.nextId(), wxSize(panelWidth - 26, 20), kPanelGrey, wxColour(255, 128, 0),
                               wxPoint(13, 25), kNoBorder | wxTAB_TRAVERSAL, "Brinmesh");
     titleText->SetGradientText(true, wxColour(255, 0, 0), wxColour(255, 255, 0));
     titleText->SetLayoutLength(21);
@@ -90,23 +89,23 @@ void QorPluginPanel::buildControls() {
                        this);
 
     modeButtons.push_back(
-        makeToggle(this, editor->nextId(), "  Send", kModeLook, wxPoint(30, 60), wxSize(50, 20), false, "Send"));
+        makeToggle(this, ids.nextId(), "  Send", kModeLook, wxPoint(30, 60), wxSize(50, 20), false, "Send"));
     modeButtons.push_back(
-        makeToggle(this, editor->nextId(), "Receive", kModeLook, wxPoint(90, 60), wxSize(50, 20), false, "Receive"));
+        makeToggle(this, ids.nextId(), "Receive", kModeLook, wxPoint(90, 60), wxSize(50, 20), false, "Receive"));
 
     for (int k = 1; k <= kPortButtons; ++k) {
         const wxString number = wxString::Format("%i", k);
         const wxPoint at(36 + 25 * ((k - 1) % 4), k <= 4 ? 90 : 120);
-        portButtons.push_back(makeToggle(this, editor->nextId(), number, kPortLook, at, wxSize(20, 20), false, number));
+        portButtons.push_back(makeToggle(this, ids.nextId(), number, kPortLook, at, wxSize(20, 20), false, number));
     }
 
-    thruButton = makeToggle(this, editor->nextId(), "          Through", kThruLook, wxPoint(30, 150), wxSize(110, 20),
+    thruButton = makeToggle(this, ids.nextId(), "          Through", kThruLook, wxPoint(30, 150), wxSize(110, 20),
                             false, "Through");
-    panicButton = makeToggle(this, editor->nextId(), "P", kPanicLook, wxPoint(142, 172), wxSize(15, 15), true, "Panic");
-    nodesButton = makeToggle(this, editor->nextId(), "N", kNodesLook, wxPoint(12, 172), wxSize(15, 15), false, "Nodes");
+    panicButton = makeToggle(this, ids.nextId(), "P", kPanicLook, wxPoint(142, 172), wxSize(15, 15), true, "Panic");
+    nodesButton = makeToggle(this, ids.nextId(), "N", kNodesLook, wxPoint(12, 172), wxSize(15, 15), false, "Nodes");
 
-    const int32_t slot = plugin->getSlot();
-    statusText = new wxStaticText(this, editor->nextId(), wxEmptyString, wxPoint(30, 172), wxSize(110, 16),
+    const int32_t slot = plugin->slot();
+    statusText = new wxStaticText(this, ids.nextId(), wxEmptyString, wxPoint(30, 172), wxSize(110, 16),
                                   kNoBorder | wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL | wxST_NO_AUTORESIZE,
                                   "Text");
     statusText->SetForegroundColour(kWhite);
@@ -115,7 +114,7 @@ void QorPluginPanel::buildControls() {
         wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "DejaVu Sans"));
     statusText->SetLabel(wxString::Format(slot < 10 ? "ID: 0%i" : "ID: %i", slot));
 
-    portList = new wxListboxSimple(this, editor->nextId(), wxPoint(30, 60), wxSize(110, 110), 0, nullptr, kNoBorder,
+    portList = new wxListboxSimple(this, ids.nextId(), wxPoint(30, 60), wxSize(110, 110), 0, nullptr, kNoBorder,
                                    wxDefaultValidator, "ListBox", kWhite, kBlack);
     // The native list's own font cuts the role off every row at this width.
     portList->SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "DejaVu Sans"));
@@ -124,8 +123,8 @@ void QorPluginPanel::buildControls() {
     portListShown = false;
 
     const MonitorGeometry geometry{12, 12, 18, 26, 26};
-    activityMonitor = new MonitorActivity(this, editor->nextId(), wxPoint(143, 95), wxSize(12, 42), kNoBorder,
-                                          kPanelGrey, *editor, MonitorMidi | MonitorInput | MonitorOutput, &geometry,
+    activityMonitor = new MonitorActivity(this, ids.nextId(), wxPoint(143, 95), wxSize(12, 42), kNoBorder,
+                                          kPanelGrey, ids, MonitorMidi | MonitorInput | MonitorOutput, &geometry,
                                           false);
 
     aboutShown = false;
@@ -135,16 +134,16 @@ void QorPluginPanel::buildControls() {
 
 void QorPluginPanel::updateControls(int32_t index) {
     if (index == kEverything || index == ModeParameter) {
-        const bool receive = switchedOn(plugin->getParameter(ModeParameter));
+        const bool receive = switchedOn(plugin->parameter(ModeParameter));
         modeButtons[0]->SetValue(!receive);
         modeButtons[1]->SetValue(receive);
     }
     if (index == kEverything || index == PortParameter) {
-        const int32_t shown = portFromValue(plugin->getParameter(PortParameter));
+        const int32_t shown = portFromValue(plugin->parameter(PortParameter));
         for (size_t k = 0; k < portButtons.size(); ++k) portButtons[k]->SetValue(static_cast<int32_t>(k) == shown);
     }
     if (index == kEverything || index == ThruParameter) {
-        thruButton->SetValue(switchedOn(plugin->getParameter(ThruParameter)));
+        thruButton->SetValue(switchedOn(plugin->parameter(ThruParameter)));
     }
     if (activityMonitor != nullptr) activityMonitor->update(index);
 }
@@ -153,36 +152,29 @@ void QorPluginPanel::onButton(wxCommandEvent& event) {
     const int id = event.GetId();
     wxToggleSimple* send = modeButtons[0];
     if (id == send->GetId()) {
-        editParameter(ModeParameter, send->GetValue() ? 0.0f : 1.0f);
+        plugin->edit(ModeParameter, send->GetValue() ? 0.0f : 1.0f);
         return;
     }
     if (id == modeButtons[1]->GetId()) {
         // The Send button decides: the click has already flipped only the Receive button.
-        editParameter(ModeParameter, send->GetValue() ? 1.0f : 0.0f);
+        plugin->edit(ModeParameter, send->GetValue() ? 1.0f : 0.0f);
         return;
     }
     for (size_t k = 0; k < portButtons.size(); ++k) {
         if (id == portButtons[k]->GetId()) {
-            editParameter(PortParameter, valueOfPort(static_cast<int32_t>(k)));
+            plugin->edit(PortParameter, valueOfPort(static_cast<int32_t>(k)));
             return;
         }
     }
     if (id == thruButton->GetId()) {
-        editParameter(ThruParameter, thruButton->GetValue() ? 1.0f : 0.0f);
+        plugin->edit(ThruParameter, thruButton->GetValue() ? 1.0f : 0.0f);
     } else if (id == panicButton->GetId()) {
-        editParameter(PanicParameter, 1.0f);
+        plugin->edit(PanicParameter, 1.0f);
     } else if (id == nodesButton->GetId()) {
         switchView();
     } else {
         event.Skip();
     }
-}
-
-// A click is a whole gesture, so the host hears its start, the value and its end at once.
-void QorPluginPanel::editParameter(int32_t index, float value) {
-    plugin->beginEdit(index);
-    plugin->setParameterAutomated(index, value);
-    plugin->endEdit(index);
 }
 
 void QorPluginPanel::showControlsView(bool shown) {
@@ -206,7 +198,7 @@ void QorPluginPanel::switchView() {
 
 void QorPluginPanel::refreshPortList() {
     plugin->copyPortTable(portTableCopy);
-    const PortListRows rows = makePortListRows(portTableCopy, plugin->getSlot());
+    const PortListRows rows = makePortListRows(portTableCopy, plugin->slot());
     portListItems.Clear();
     for (const std::string& row : rows.rows) portListItems.Add(row);
     portList->Set(portListItems);

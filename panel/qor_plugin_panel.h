@@ -1,7 +1,8 @@
 // The panel that fills the editor: the instance's mode, port, thru and panic
 // buttons, its ID, the MIDI lamps, the title with its about text, and the port
-// list that replaces the buttons on demand. Created by the editor at every
-// open; owned by the editor window, which destroys it at close.
+// list that replaces the buttons on demand. Created at every open, in the
+// host's process or in the editor process; owned by the editor window, which
+// destroys it at close. It reaches the plug-in only through its link.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -10,8 +11,10 @@
 #include <wx/window.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "editor/panel_link.h"
 #include "editor/qor_plugin_vst_panel.h"
 #include "plugin/port_bus.h"
 
@@ -19,19 +22,20 @@ class wxStaticText;
 
 namespace brinmesh {
 
+class IdAllocator;
 class MonitorActivity;
-class QorPluginEditor;
 class TextPanel;
-class VSTPlugin;
 class wxListboxSimple;
 class wxToggleSimple;
 
 class QorPluginPanel : public wxWindow, public QorPluginVstPanel {
 public:
-    // [GUI thread] Becomes the editor's refresh target; no native window yet.
-    explicit QorPluginPanel(QorPluginEditor* editor);
-    // [GUI thread] Makes the window and its controls, filled from the plug-in.
-    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
+    // [GUI thread] No native window yet.
+    explicit QorPluginPanel(std::shared_ptr<PanelLink> link);
+    // [GUI thread] Makes the window and its controls, filled from the plug-in;
+    // the controls' window ids come from `ids`, which is not kept.
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                IdAllocator& ids);
     // [GUI thread] -1 sets every button; 0 to 2 the one parameter's buttons;
     // every index goes on to the activity lamps.
     void updateControls(int32_t index) override;
@@ -39,20 +43,17 @@ public:
     void refreshPortList();
 
 private:
-    void buildControls();
+    void buildControls(IdAllocator& ids);
     void switchView();
     void showControlsView(bool shown);
     // [GUI thread] From the toolkit's event loop.
     void onMouse(wxMouseEvent& event);
     void onPaint(wxPaintEvent& event);
     void onButton(wxCommandEvent& event);
-    // [GUI thread] Sets one parameter as an edit the host records.
-    void editParameter(int32_t index, float value);
     void skipEvent(wxEvent& event);
 
-    QorPluginEditor* editor;
+    std::shared_ptr<PanelLink> plugin;
     TextPanel* titleText = nullptr;
-    VSTPlugin* plugin;
     wxLogNull noLog;
     int32_t panelWidth = 0;
     int32_t panelHeight = 0;

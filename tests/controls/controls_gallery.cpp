@@ -14,9 +14,8 @@
 #include "controls/monitor_activity.h"
 #include "controls/text_panel.h"
 #include "controls/wx_toggle_simple.h"
-#include "editor/qor_plugin_editor.h"
+#include "Data/id.h"
 #include "editor/toolkit.h"
-#include "plugin/vst_plugin.h"
 
 namespace {
 
@@ -31,10 +30,6 @@ struct ToggleKind {
     wxSize size;
     bool momentary;
 };
-
-intptr_t quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
 
 void settle() {
     for (int turn = 0; turn < 10; ++turn) {
@@ -55,9 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the toolkit did not start (no X display?)\n");
         return 1;
     }
-    uint8_t failed = 0;
-    brinmesh::VSTPlugin plugin(quietHost, &failed);
-    brinmesh::QorPluginEditor editor(&plugin);
+    brinmesh::IdAllocator ids;
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "gallery", wxPoint(0, 0), wxSize(280, 200));
     auto* panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(280, 200), wxBORDER_NONE);
@@ -89,9 +82,9 @@ int main(int argc, char** argv) {
     const brinmesh::MonitorGeometry geometry{12, 12, 18, 26, 26};
     constexpr int kMidiLamps = brinmesh::MonitorMidi | brinmesh::MonitorInput | brinmesh::MonitorOutput;
     auto* dark = new brinmesh::MonitorActivity(panel, wxID_ANY, wxPoint(250, 40), wxSize(12, 42), kNoBorder, kGrey,
-                                               editor, kMidiLamps, &geometry, false);
+                                               ids, kMidiLamps, &geometry, false);
     auto* lit = new brinmesh::MonitorActivity(panel, wxID_ANY, wxPoint(250, 100), wxSize(12, 42), kNoBorder, kGrey,
-                                              editor, kMidiLamps, &geometry, false);
+                                              ids, kMidiLamps, &geometry, false);
     dark->update(-1);
     lit->update(10);
     lit->update(12);

@@ -8,8 +8,7 @@
 
 #include "controls/monitor_activity.h"
 #include "controls/wx_toggle_simple.h"
-#include "editor/qor_plugin_editor.h"
-#include "plugin/vst_plugin.h"
+#include "Data/id.h"
 #include "tests/controls/toolkit_fixture.h"
 
 namespace brinmesh {
@@ -17,22 +16,16 @@ namespace {
 
 using testing::Rgb;
 
-intptr_t quietHost(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst2::audioMasterVersion ? 2400 : 0;
-}
-
 const Rgb kDark{0, 0, 0};
 const Rgb kMidiLit{255, 255, 0};
 const Rgb kPanelGrey{77, 81, 84};
 
 class MonitorTest : public testing::ToolkitTest {
 protected:
-    MonitorTest() : plugin(quietHost, &failed), editor(&plugin) {}
-
     MonitorActivity* panelMonitor(int32_t id) {
         const MonitorGeometry geometry{12, 12, 18, 26, 26};
         return new MonitorActivity(frame, id, wxPoint(143, 95), wxSize(12, 42), 0x00200000, wxColour(77, 81, 84),
-                                   editor, MonitorMidi | MonitorInput | MonitorOutput, &geometry, false);
+                                   ids, MonitorMidi | MonitorInput | MonitorOutput, &geometry, false);
     }
 
     static std::vector<wxToggleSimple*> lampsOf(wxWindow* monitor) {
@@ -41,13 +34,11 @@ protected:
         return lamps;
     }
 
-    uint8_t failed = 0;
-    VSTPlugin plugin;
-    QorPluginEditor editor;
+    IdAllocator ids;
 };
 
 TEST_F(MonitorTest, PanelMonitorHasTwoDarkDisplayOnlyMidiLampsWithTheNextIds) {
-    const int32_t id = editor.nextId();
+    const int32_t id = ids.nextId();
     MonitorActivity* monitor = panelMonitor(id);
     pump();
     const std::vector<wxToggleSimple*> lamps = lampsOf(monitor);
@@ -79,7 +70,7 @@ TEST_F(MonitorTest, PanelMonitorHasTwoDarkDisplayOnlyMidiLampsWithTheNextIds) {
 }
 
 TEST_F(MonitorTest, NoticeIndicesSwitchTheMidiLampsAndRepaintOnlyOnChange) {
-    MonitorActivity* monitor = panelMonitor(editor.nextId());
+    MonitorActivity* monitor = panelMonitor(ids.nextId());
     const std::vector<wxToggleSimple*> lamps = lampsOf(monitor);
     ASSERT_EQ(lamps.size(), 2u);
     int paints[2] = {0, 0};
@@ -167,9 +158,9 @@ TEST_F(MonitorTest, EveryLampKindIsPlacedInsideTheWindow) {
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        const int32_t id = editor.nextId();
+        const int32_t id = ids.nextId();
         auto* monitor = new MonitorActivity(frame, id, wxPoint(0, 0), layout.window, 0x00200000,
-                                            wxColour(77, 81, 84), editor, layout.kinds, nullptr, layout.sideBySide);
+                                            wxColour(77, 81, 84), ids, layout.kinds, nullptr, layout.sideBySide);
         const std::vector<wxToggleSimple*> lamps = lampsOf(monitor);
         ASSERT_EQ(lamps.size(), layout.lamps.size());
         for (size_t at = 0; at < lamps.size(); ++at) {
@@ -182,14 +173,14 @@ TEST_F(MonitorTest, EveryLampKindIsPlacedInsideTheWindow) {
             EXPECT_TRUE(wxRect(layout.window).Contains(lamps[at]->GetRect()));
         }
         delete monitor;
-        editor.nextId();  // keeps the ids of one layout apart from the next
+        ids.nextId();  // keeps the ids of one layout apart from the next
     }
 }
 
 TEST_F(MonitorTest, AudioIndicesSwitchTheAudioLampsAndNothingSwitchesTheKeyboardLamp) {
     const int all = MonitorAudio | MonitorMidi | MonitorKeyboard | MonitorInput | MonitorOutput;
-    auto* monitor = new MonitorActivity(frame, editor.nextId(), wxPoint(0, 0), wxSize(60, 30), 0x00200000,
-                                        wxColour(77, 81, 84), editor, all, nullptr, false);
+    auto* monitor = new MonitorActivity(frame, ids.nextId(), wxPoint(0, 0), wxSize(60, 30), 0x00200000,
+                                        wxColour(77, 81, 84), ids, all, nullptr, false);
     const std::vector<wxToggleSimple*> lamps = lampsOf(monitor);
     ASSERT_EQ(lamps.size(), 5u);
     struct Step {
