@@ -29,4 +29,9 @@ void QorPluginEditorWindow::detachFromHost() {
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 
+void QorPluginEditorWindow::OnNativeDestroyed() {
+    if (hostWindowGone) hostWindowGone();
+    wxNativeContainerWindow::OnNativeDestroyed();
+}
+
 }  // namespace brinmesh

@@ -7,11 +7,15 @@
 #include <wx/log.h>
 #include <wx/nativewin.h>
 
+#include <functional>
+
 namespace brinmesh {
 
 class QorPluginEditorWindow : public wxNativeContainerWindow {
 public:
-    QorPluginEditorWindow() = default;
+    // [toolkit thread] `hostWindowGone` runs when the host's window is
+    // destroyed under this one, just before this object and its children are deleted.
+    explicit QorPluginEditorWindow(std::function<void()> hostWindowGone) : hostWindowGone(std::move(hostWindowGone)) {}
     ~QorPluginEditorWindow() override = default;
 
     // [toolkit thread] False when the host's window cannot be used.
@@ -20,7 +24,11 @@ public:
     // window and destroys this object with its children, before returning.
     void detachFromHost();
 
+    // [toolkit thread] From the toolkit, when the host's window has been destroyed.
+    void OnNativeDestroyed() override;
+
 private:
+    std::function<void()> hostWindowGone;
     // The toolkit shows no log messages while an editor window exists.
     wxLogNull noLog;
 };

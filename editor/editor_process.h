@@ -1,0 +1,50 @@
+// The plug-in's side of an editor that runs in a process of its own, for
+// hosts whose process already has a GTK of its own (see editor/toolkit.h).
+// It starts the editor program that lies beside this library, hands it the
+// host's window to embed its panel in, sends it the plug-in's state and
+// notices, and applies its clicks as edits the host hears of. Owned by the
+// instance's editor from open to close; touches nothing of any toolkit and
+// is never reached from the audio thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "editor/panel_link.h"
+#include "editor/qor_plugin_vst_panel.h"
+
+namespace brinmesh {
+
+class EditorProcess final : public QorPluginVstPanel {
+public:
+    // [GUI thread] Starts the editor program, asks it to embed its window in
+    // `hostWindow` (an X11 window id) and waits, briefly, until it says its
+    // window is in place. Null, with nothing left running, when the program
+    // is missing, fails or does not answer in time.
+    static std::unique_ptr<EditorProcess> start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin);
+    // [any thread] Asks the process to take its window down, waits a bounded
+    // time until it has, then ends and reaps it.
+    ~EditorProcess() override;
+
+    // [GUI thread] A notice index from the editor bridge, sent at the next exchange.
+    void updateControls(int32_t index) override;
+    // [GUI thread] At the host's idle: applies the clicks the process sent,
+    // then sends the plug-in's state with the notices gathered since the
+    // last exchange. False once the process has ended (killed, crashed, or
+    // its window destroyed by the host); it has been reaped by then.
+    bool exchange();
+
+    EditorProcess(const EditorProcess&) = delete;
+    EditorProcess& operator=(const EditorProcess&) = delete;
+
+private:
+    EditorProcess(pid_t child, int socket, std::shared_ptr<PanelLink> plugin);
+
+    pid_t child;
+    int socket;
+    std::shared_ptr<PanelLink> plugin;
+};
+
+}  // namespace brinmesh
