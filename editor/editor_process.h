@@ -24,6 +24,8 @@ public:
     // window is in place. Null, with nothing left running, when the program
     // is missing, fails or does not answer in time.
     static std::unique_ptr<EditorProcess> start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin);
+    // [any thread] The editor program lies beside this library.
+    static bool programIsInstalled();
     // [any thread] Asks the process to take its window down, waits a bounded
     // time until it has, then ends and reaps it.
     ~EditorProcess() override;

@@ -2,6 +2,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "editor/editor_process.h"
 #include "editor/local_panel_link.h"
 #include "editor/qor_plugin_editor_window.h"
 #include "editor/toolkit.h"
@@ -10,61 +11,129 @@
 
 namespace brinmesh {
 
-QorPluginEditor::QorPluginEditor(VSTPlugin* plugin) : QorPluginVstEditor(plugin), owner(plugin) {
-    ids.reset();
-}
+QorPluginEditor::QorPluginEditor(VSTPlugin* plugin) : QorPluginVstEditor(plugin), owner(plugin) {}
 
 // The plug-in deletes its editor while it is itself being destroyed, so only
-// the windows are taken down here; the plug-in is not touched any more.
-QorPluginEditor::~QorPluginEditor() { takeDown(); }
+// the windows are taken down here; the plug-in is not told any more.
+QorPluginEditor::~QorPluginEditor() {
+    editorProcess.reset();
+    if (editorWindow == nullptr) return;
+    if (toolkit::isToolkitThread()) {
+        forgetWindowIfGone();
+        takeDown();
+    } else {
+        takeDownFromOtherThread();
+    }
+}
+
+bool QorPluginEditor::isOpen() const { return editorWindow != nullptr || editorProcess != nullptr; }
 
 intptr_t QorPluginEditor::open(void* window) {
+    forgetWindowIfGone();
     if (isOpen()) return 1;
-    if (window == nullptr || !toolkit::ensureRunning()) return 0;
-    ids.reset();
-    postUpdate();
-    auto* created = new QorPluginEditorWindow();
-    if (!created->attachToHost(reinterpret_cast<unsigned long>(window), editorWidth, editorHeight)) {
-        created->detachFromHost();
-        return 0;
-    }
-    editorWindow = created;
+    if (window == nullptr) return 0;
+    const auto hostWindow = reinterpret_cast<unsigned long>(window);
+    const bool here = !toolkit::hostRunsItsOwnGtk() && toolkit::ensureRunning();
+    if (!(here ? openHere(hostWindow) : openInEditorProcess(hostWindow))) return 0;
     systemWindow = window;
-    panel = new QorPluginPanel(std::make_shared<LocalPanelLink>(owner));
-    setRefreshTarget(panel);
     if (firstOpen) {
         editorWidth = kWidth;
         editorHeight = kHeight;
         firstOpen = false;
     }
     setRect(editorWidth, editorHeight);
-    panel->Create(editorWindow, kPanelId, wxDefaultPosition, wxSize(editorWidth, editorHeight),
-                  wxCLIP_CHILDREN | wxBORDER_NONE, ids);
     owner->setEditorClosed(false);
-    panel->Show();
-    toolkit::sync();
+    postUpdate();
     return 1;
 }
 
+bool QorPluginEditor::openHere(unsigned long hostWindow) {
+    ids.reset();
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    auto* created = new QorPluginEditorWindow([gone] { *gone = true; });
+    if (!created->attachToHost(hostWindow, kWidth, kHeight)) {
+        created->detachFromHost();
+        return false;
+    }
+    panelLink = std::make_shared<LocalPanelLink>(owner);
+    auto* panel = new QorPluginPanel(panelLink);
+    panel->Create(created, kPanelId, wxDefaultPosition, wxSize(kWidth, kHeight), wxCLIP_CHILDREN | wxBORDER_NONE,
+                  ids);
+    panel->Show();
+    toolkit::sync();
+    editorWindow = created;
+    hostWindowGone = gone;
+    setRefreshTarget(panel);
+    return true;
+}
+
+bool QorPluginEditor::openInEditorProcess(unsigned long hostWindow) {
+    editorProcess = EditorProcess::start(hostWindow, std::make_shared<LocalPanelLink>(owner));
+    if (editorProcess == nullptr) return false;
+    setRefreshTarget(editorProcess.get());
+    return true;
+}
+
 void QorPluginEditor::close() {
-    if (!isOpen() || !toolkit::isToolkitThread()) return;
+    forgetWindowIfGone();
+    if (!isOpen()) return;
     owner->setEditorClosed(true);
-    takeDown();
+    if (editorProcess != nullptr || toolkit::isToolkitThread()) {
+        takeDown();
+    } else {
+        takeDownFromOtherThread();
+    }
+}
+
+void QorPluginEditor::forgetWindowIfGone() {
+    if (editorWindow == nullptr || !*hostWindowGone) return;
+    editorWindow = nullptr;
+    panelLink.reset();
+    hostWindowGone.reset();
+    setRefreshTarget(nullptr);
+    owner->setEditorClosed(true);
 }
 
 void QorPluginEditor::takeDown() {
-    if (!isOpen() || !toolkit::isToolkitThread()) return;
-    setRect(editorWidth, editorHeight);
-    // The panel and its controls go with the window that owns them.
-    editorWindow->detachFromHost();
+    setRefreshTarget(nullptr);
+    editorProcess.reset();
+    if (editorWindow != nullptr) {
+        // The panel and its controls go with the window that owns them.
+        editorWindow->detachFromHost();
+        editorWindow = nullptr;
+        panelLink.reset();
+        hostWindowGone.reset();
+    }
+}
+
+// Toolkit objects live on the toolkit's thread. Until that thread takes the
+// window down, the panel may still be clicked: its link no longer reaches the
+// plug-in.
+void QorPluginEditor::takeDownFromOtherThread() {
+    panelLink->cut();
+    toolkit::runOnToolkitThread([window = editorWindow, gone = hostWindowGone] {
+        if (!*gone) window->detachFromHost();
+    });
     editorWindow = nullptr;
-    panel = nullptr;
+    panelLink.reset();
+    hostWindowGone.reset();
     setRefreshTarget(nullptr);
 }
 
 void QorPluginEditor::idle() {
+    forgetWindowIfGone();
+    if (editorProcess != nullptr) {
+        QorPluginVstEditor::idle();
+        if (!editorProcess->exchange()) {
+            setRefreshTarget(nullptr);
+            editorProcess.reset();
+            owner->setEditorClosed(true);
+        }
+        return;
+    }
     if (!toolkit::isToolkitThread()) return;
     toolkit::processPendingEvents();
+    forgetWindowIfGone();
     QorPluginVstEditor::idle();
 }
 

@@ -1,10 +1,53 @@
 #include "editor/qor_plugin_editor_window.h"
 
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "editor/toolkit.h"
 
 namespace brinmesh {
+namespace {
+
+// Every window open in a host's window (toolkit thread only).
+std::vector<QorPluginEditorWindow*> attachedWindows;
+
+bool windowExists(GdkDisplay* display, unsigned long window) {
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes ignored{};
+    const Status found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), window, &ignored);
+    return gdk_x11_display_error_trap_pop(display) == 0 && found != 0;
+}
+
+// The toolkit destroys every window of its own through GDK, so one that goes
+// without GDK knowing went with a host's window. GDK would warn about it, and
+// drawing into it would end the process: the editors that lost their host's
+// window are taken down first, before GDK handles the event.
+GdkFilterReturn watchForLostHostWindows(GdkXEvent* raw, GdkEvent*, gpointer) {
+    const auto* event = static_cast<const XEvent*>(raw);
+    if (event->type != DestroyNotify || attachedWindows.empty()) return GDK_FILTER_CONTINUE;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* known = gdk_x11_window_lookup_for_display(display, event->xdestroywindow.window);
+    if (known == nullptr || gdk_window_is_destroyed(known) || gdk_window_get_window_type(known) == GDK_WINDOW_FOREIGN) {
+        return GDK_FILTER_CONTINUE;
+    }
+    const std::vector<QorPluginEditorWindow*> open = attachedWindows;
+    for (QorPluginEditorWindow* window : open) {
+        if (!windowExists(display, window->host())) window->hostWindowLost();
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+}  // namespace
+
+QorPluginEditorWindow::~QorPluginEditorWindow() {
+    const auto found = std::find(attachedWindows.begin(), attachedWindows.end(), this);
+    if (found == attachedWindows.end()) return;
+    attachedWindows.erase(found);
+    if (attachedWindows.empty()) gdk_window_remove_filter(nullptr, watchForLostHostWindows, nullptr);
+}
 
 bool QorPluginEditorWindow::attachToHost(unsigned long hostWindow, int width, int height) {
     // A host window that is already gone must not take the host down with an X error.
@@ -14,6 +57,9 @@ bool QorPluginEditorWindow::attachToHost(unsigned long hostWindow, int width, in
     if (created) {
         SetId(static_cast<wxWindowID>(hostWindow & 0xFFFF));
         SetSize(0, 0, width, height);
+        this->hostWindow = hostWindow;
+        if (attachedWindows.empty()) gdk_window_add_filter(nullptr, watchForLostHostWindows, nullptr);
+        attachedWindows.push_back(this);
     }
     toolkit::sync();
     return gdk_x11_display_error_trap_pop(display) == 0 && created;
@@ -27,6 +73,11 @@ void QorPluginEditorWindow::detachFromHost() {
     delete this;
     toolkit::sync();
     gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+void QorPluginEditorWindow::hostWindowLost() {
+    if (hostWindowGone) hostWindowGone();
+    detachFromHost();
 }
 
 void QorPluginEditorWindow::OnNativeDestroyed() {

@@ -16,7 +16,7 @@ public:
     // [toolkit thread] `hostWindowGone` runs when the host's window is
     // destroyed under this one, just before this object and its children are deleted.
     explicit QorPluginEditorWindow(std::function<void()> hostWindowGone) : hostWindowGone(std::move(hostWindowGone)) {}
-    ~QorPluginEditorWindow() override = default;
+    ~QorPluginEditorWindow() override;
 
     // [toolkit thread] False when the host's window cannot be used.
     bool attachToHost(unsigned long hostWindow, int width, int height);
@@ -26,9 +26,14 @@ public:
 
     // [toolkit thread] From the toolkit, when the host's window has been destroyed.
     void OnNativeDestroyed() override;
+    // [toolkit thread] The host's window was destroyed and our windows with
+    // it: takes everything down before the toolkit sees its windows vanish.
+    void hostWindowLost();
+    unsigned long host() const { return hostWindow; }
 
 private:
     std::function<void()> hostWindowGone;
+    unsigned long hostWindow = 0;
     // The toolkit shows no log messages while an editor window exists.
     wxLogNull noLog;
 };

@@ -71,11 +71,23 @@ bool start() {
 }  // namespace
 
 bool canBeOffered() {
-    if (state.load(std::memory_order_acquire) == State::Failed) return false;
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') return false;
-    // Starting GTK 3 in a GTK 2 process aborts the host.
-    return dlsym(RTLD_DEFAULT, "gtk_progress_get_type") == nullptr;
+    return display != nullptr && display[0] != '\0';
+}
+
+// Each looks for a function only its own major version has: GTK 3 aborts
+// when it starts beside GTK 2, and its types clash with GTK 4's.
+bool otherGtkIsLoaded() {
+    return dlsym(RTLD_DEFAULT, "gtk_progress_get_type") != nullptr ||
+           dlsym(RTLD_DEFAULT, "gtk_widget_get_first_child") != nullptr;
+}
+
+bool hostRunsItsOwnGtk() {
+    if (otherGtkIsLoaded()) return true;
+    if (state.load(std::memory_order_acquire) != State::NotStarted) return false;
+    // Looking makes GDK choose its backend, so it must be told first.
+    gdk_set_allowed_backends("x11");
+    return gdk_display_get_default() != nullptr;
 }
 
 bool ensureRunning() {
@@ -86,7 +98,7 @@ bool ensureRunning() {
         case State::Failed: return false;
         case State::NotStarted: break;
     }
-    if (!canBeOffered() || !start()) {
+    if (!canBeOffered() || otherGtkIsLoaded() || !start()) {
         state.store(State::Failed, std::memory_order_release);
         return false;
     }
@@ -105,6 +117,10 @@ void processPendingEvents() {
     }
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+}
+
+void runOnToolkitThread(std::function<void()> work) {
+    if (state.load(std::memory_order_acquire) == State::Running) wxTheApp->CallAfter(std::move(work));
 }
 
 void sync() { gdk_display_sync(gdk_display_get_default()); }

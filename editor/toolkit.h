@@ -5,11 +5,18 @@
 // later toolkit call must come from the same thread.
 #pragma once
 
+#include <functional>
+
 namespace brinmesh::toolkit {
 
-// [any thread] Cheap, touches nothing of the toolkit: an X display is named,
-// no other major version of GTK is in the process, and no start has failed.
+// [any thread] Cheap, touches nothing of the toolkit: an X display is named.
 bool canBeOffered();
+// [any thread] Cheap: another major version of GTK (2 or 4) is in the process.
+bool otherGtkIsLoaded();
+// [GUI thread] The toolkit must not start in this process: it has another
+// major version of GTK, or the host has started GTK 3 itself (then the two
+// would share one display connection and main loop that neither owns).
+bool hostRunsItsOwnGtk();
 // [GUI thread] Starts the toolkit on the calling thread the first time. False
 // when it cannot run here: its start failed (then never again in this
 // process), or another thread owns it.
@@ -19,6 +26,8 @@ bool isToolkitThread();
 // [toolkit thread] Handles what is pending without ever blocking: a host may
 // or may not run a GLib main loop of its own.
 void processPendingEvents();
+// [any thread] `work` runs on the toolkit thread at its next turn.
+void runOnToolkitThread(std::function<void()> work);
 // [toolkit thread] Sends everything to the X server and waits until it has handled it.
 void sync();
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "editor/editor_process.h"
 #include "editor/qor_plugin_editor.h"
 #include "editor/toolkit.h"
 
@@ -9,6 +10,7 @@ namespace brinmesh {
 
 QorPlugin::QorPlugin(vst2::HostCallback host, uint8_t* failed) : VSTPlugin(host, failed) {
     if (*failed != 0 || !toolkit::canBeOffered()) return;
+    if (toolkit::otherGtkIsLoaded() && !EditorProcess::programIsInstalled()) return;
     auto* editorObject = new (std::nothrow) QorPluginEditor(this);
     if (editorObject == nullptr) {
         *failed = 1;

@@ -1,6 +1,6 @@
 // The final plug-in class the entry point makes: a VSTPlugin that also owns
-// the instance's editor object, offered to the host only where a toolkit can
-// run (see editor/toolkit.h).
+// the instance's editor object, offered to the host where an X display is
+// named and the editor can be shown there (see editor/qor_plugin_editor.h).
 #pragma once
 
 #include "plugin/vst_plugin.h"

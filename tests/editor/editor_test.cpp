@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 
 #include "tests/editor/x11_host_window.h"
 #include "tests/plugin/plugin_fixture.h"
@@ -116,6 +118,74 @@ TEST_F(EditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind) {
         instance.dispatch(vst2::effEditClose);
         ASSERT_TRUE(host.children().empty()) << "close " << i;
     }
+}
+
+struct HostWindowLoss {
+    const char* name;
+    X11HostWindow::Placement placement;
+    int idlesBetween;
+};
+
+class EditorOutlivingItsHostWindow : public EditorTest, public ::testing::WithParamInterface<HostWindowLoss> {};
+
+// A host may destroy its window, or the frame around it, and only then close
+// the editor, with idle calls in between or none. The toolkit has then
+// deleted the editor's window and panel itself.
+TEST_P(EditorOutlivingItsHostWindow, ClosesSilentlyAndOpensAgain) {
+    HostedInstance& instance = create();
+    const std::string printed = captureStderr([&] {
+        X11HostWindow lost(200, 220, GetParam().placement);
+        ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, lost.handle()), 1);
+        idle(instance, 2);
+        if (GetParam().placement == X11HostWindow::Placement::Nested) {
+            lost.destroyTopLevel();
+        } else {
+            lost.destroy();
+        }
+        instance.setParameter(kMode, 1.0f);
+        idle(instance, GetParam().idlesBetween);
+        instance.dispatch(vst2::effEditClose);
+        idle(instance, 2);
+
+        X11HostWindow next(200, 220);
+        ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, next.handle()), 1);
+        idle(instance, 2);
+        EXPECT_EQ(next.children().size(), 1u);
+        instance.dispatch(vst2::effEditClose);
+        EXPECT_TRUE(next.children().empty());
+    });
+    EXPECT_EQ(printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostWindowLosses, EditorOutlivingItsHostWindow,
+                         ::testing::Values(HostWindowLoss{"WindowNoIdle", X11HostWindow::Placement::TopLevel, 0},
+                                           HostWindowLoss{"WindowOneIdle", X11HostWindow::Placement::TopLevel, 1},
+                                           HostWindowLoss{"WindowManyIdles", X11HostWindow::Placement::TopLevel, 5},
+                                           HostWindowLoss{"FrameNoIdle", X11HostWindow::Placement::Nested, 0},
+                                           HostWindowLoss{"FrameOneIdle", X11HostWindow::Placement::Nested, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The instance goes on another thread while its editor is open: the panel
+// stays until the toolkit's thread has its next turn (here, another editor's
+// idle), and a click on it in between reaches nothing.
+TEST_F(EditorTest, AnInstanceClosedOnAnotherThreadLeavesAPanelThatNoLongerReachesIt) {
+    auto closing = tryCreate();
+    ASSERT_NE(closing, nullptr);
+    HostedInstance& staying = create();
+    X11HostWindow stayingHost(200, 220);
+    X11HostWindow closingHost(200, 220);  // on top, where the click lands
+    ASSERT_EQ(closing->dispatch(vst2::effEditOpen, 0, 0, closingHost.handle()), 1);
+    ASSERT_EQ(staying.dispatch(vst2::effEditOpen, 0, 0, stayingHost.handle()), 1);
+    idle(*closing);
+
+    std::thread([&] { closing.reset(); }).join();
+    closingHost.click(115, 70);  // Receive
+    idle(staying, 5);
+
+    EXPECT_TRUE(closingHost.children().empty());
+    EXPECT_EQ(stayingHost.children().size(), 1u);
+    EXPECT_EQ(staying.getParameter(kMode), 0.0f);
+    staying.dispatch(vst2::effEditClose);
 }
 
 }  // namespace

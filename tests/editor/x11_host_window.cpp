@@ -22,23 +22,39 @@ std::string displayProblem() {
     return "";
 }
 
-X11HostWindow::X11HostWindow(int width, int height) {
+X11HostWindow::X11HostWindow(int width, int height, Placement placement) {
     connection = XOpenDisplay(nullptr);
     if (connection == nullptr) {
         ADD_FAILURE() << "cannot open the X display: " << displayProblem();
         return;
     }
     XSetErrorHandler(ignoreErrors);
-    window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, 0, 0x202020);
-    XMapWindow(connection, window);
+    topLevel = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, 0, 0x202020);
+    window = topLevel;
+    if (placement == Placement::Nested) {
+        window = XCreateSimpleWindow(connection, topLevel, 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, 0, 0x202020);
+        XMapWindow(connection, window);
+    }
+    XMapWindow(connection, topLevel);
     XSync(connection, False);
 }
 
 X11HostWindow::~X11HostWindow() {
     if (connection == nullptr) return;
-    XDestroyWindow(connection, window);
+    XDestroyWindow(connection, topLevel);
     XCloseDisplay(connection);
+}
+
+void X11HostWindow::destroy() {
+    XDestroyWindow(connection, window);
+    XSync(connection, False);
+}
+
+void X11HostWindow::destroyTopLevel() {
+    XDestroyWindow(connection, topLevel);
+    XSync(connection, False);
 }
 
 std::vector<ChildWindow> X11HostWindow::children() {

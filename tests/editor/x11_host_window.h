@@ -21,8 +21,10 @@ struct ChildWindow {
 
 class X11HostWindow {
 public:
-    // Fails the test when there is no display.
-    X11HostWindow(int width, int height);
+    // Fails the test when there is no display. A nested window lies inside a
+    // top-level window of its own, as a DAW's plug-in frame does.
+    enum class Placement { TopLevel, Nested };
+    X11HostWindow(int width, int height, Placement placement = Placement::TopLevel);
     ~X11HostWindow();
     X11HostWindow(const X11HostWindow&) = delete;
     X11HostWindow& operator=(const X11HostWindow&) = delete;
@@ -30,6 +32,9 @@ public:
     void* handle() const { return reinterpret_cast<void*>(window); }
     std::vector<ChildWindow> children();
     bool exists();
+    // Destroys the window (or its top-level, with it) as a host may before it closes the editor.
+    void destroy();
+    void destroyTopLevel();
     // A real pointer click at a point of this window, as a person's would be (XTest).
     void click(int x, int y);
     // The colour at a point of this window as the X server shows it: (red << 16) | (green << 8) | blue.
@@ -44,6 +49,7 @@ public:
 private:
     ::_XDisplay* connection = nullptr;
     XWindowId window = 0;
+    XWindowId topLevel = 0;
 };
 
 // Where the editor tests find their X server.
