@@ -12,7 +12,7 @@ packages=(
   libx11-dev libpng-dev         # our host's X11 side and its screenshots
   xvfb xauth                    # an X server for the editor tests
   libagg-dev fonts-dejavu-core  # the drawn controls: AGG and a bold sans face
-  libgtk2.0-dev                 # a GTK 2 program of ours that loads the plug-in
+  libgtk2.0-dev libgtk-4-dev    # host programs of ours on the GTKs hosts link besides GTK 3
 )
 
 missing=()

@@ -215,16 +215,16 @@ TEST_P(EditorInItsOwnProcess, HoldsSilently) {
     EXPECT_EQ(printed, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, EditorInItsOwnProcess,
-    ::testing::Values(Scenario{BRINMESH_EDITOR_SCENARIOS, "thread"}, Scenario{BRINMESH_EDITOR_SCENARIOS, "unload"},
-                      Scenario{BRINMESH_EDITOR_SCENARIOS, "no-display"}, Scenario{BRINMESH_GTK2_HOST, ""}),
-    [](const auto& info) {
-        const std::string argument = info.param.argument;
-        return argument.empty() ? std::string("Gtk2Host") : argument == "no-display" ? std::string("NoDisplay")
-                                                          : argument == "thread"     ? std::string("NotTheMainThread")
-                                                                                     : std::string("Unload");
-    });
+INSTANTIATE_TEST_SUITE_P(Scenarios, EditorInItsOwnProcess,
+                         ::testing::Values(Scenario{BRINMESH_EDITOR_SCENARIOS, "thread"},
+                                           Scenario{BRINMESH_EDITOR_SCENARIOS, "unload"},
+                                           Scenario{BRINMESH_EDITOR_SCENARIOS, "no-display"}),
+                         [](const auto& info) {
+                             const std::string argument = info.param.argument;
+                             return argument == "no-display" ? std::string("NoDisplay")
+                                    : argument == "thread"   ? std::string("NotTheMainThread")
+                                                             : std::string("Unload");
+                         });
 
 }  // namespace
 }  // namespace brinmesh::testing

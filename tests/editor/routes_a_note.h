@@ -1,6 +1,6 @@
 // Whether MIDI still goes from a Send instance to a Receive instance: the
-// check of the scenario programs that load the plug-in where it may offer no
-// editor. Prints what went wrong.
+// check of the scenario and host programs that load the plug-in, after
+// whatever its editor did. Says what went wrong.
 #pragma once
 
 #include <cstdio>
@@ -13,14 +13,12 @@
 
 namespace brinmesh::testing {
 
-inline bool routesANote(const std::shared_ptr<host::PluginLibrary>& library) {
+// Empty when the note arrived; otherwise what went wrong, as a phrase.
+inline std::string noteRoutingProblem(const std::shared_ptr<host::PluginLibrary>& library) {
     std::string error;
     auto sender = host::HostedInstance::create(library, error);
     auto receiver = host::HostedInstance::create(library, error);
-    if (!sender || !receiver) {
-        std::fprintf(stderr, "no instance: %s\n", error.c_str());
-        return false;
-    }
+    if (!sender || !receiver) return "no instance: " + error;
     for (auto* instance : {sender.get(), receiver.get()}) {
         instance->setBlockSize(64);
         instance->resume();
@@ -39,9 +37,14 @@ inline bool routesANote(const std::shared_ptr<host::PluginLibrary>& library) {
         sender->processReplacing(64);
         receiver->processReplacing(64);
     }
-    if (receiver->takeMidiOut().size() == 1) return true;
-    std::fprintf(stderr, "the note did not arrive\n");
-    return false;
+    return receiver->takeMidiOut().size() == 1 ? "" : "the note did not arrive";
+}
+
+// Prints what went wrong.
+inline bool routesANote(const std::shared_ptr<host::PluginLibrary>& library) {
+    const std::string problem = noteRoutingProblem(library);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    return problem.empty();
 }
 
 }  // namespace brinmesh::testing

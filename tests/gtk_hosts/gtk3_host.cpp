@@ -1,0 +1,29 @@
+// A GTK 3 program of ours that loads the plug-in as a GTK 3 host does and
+// hands its top-level window to the editor checks. Its own process, main
+// thread only; exits 0 when every check held.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "tests/gtk_hosts/editor_in_host_check.h"
+
+int main(int argc, char** argv) {
+    // The plug-in is handed X11 windows, so this host is an X11 one whatever else GDK could use.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "GTK 3 host: GTK 3 did not start on X11 (no display?)\n");
+        return 1;
+    }
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), brinmesh::testing::kHostWindowWidth,
+                                brinmesh::testing::kHostWindowHeight);
+    gtk_widget_show(window);
+    const auto handlePending = [] {
+        for (int turn = 0; turn < 100 && gtk_events_pending(); ++turn) gtk_main_iteration_do(FALSE);
+    };
+    const int status = brinmesh::testing::checkEditorInHost(
+        {"GTK 3", gdk_x11_window_get_xid(gtk_widget_get_window(window)), handlePending}, argc, argv);
+    gtk_widget_destroy(window);
+    return status;
+}
