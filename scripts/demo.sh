@@ -12,9 +12,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh release
 
 build=build/release
-mkdir -p "$HOME/.vst"
-cp "$build/brinmesh.so" "$HOME/.vst/"
-echo "installed $HOME/.vst/brinmesh.so"
+cmake --install "$build" --prefix "$HOME/.vst"
 echo
 "$build/host/brinmesh-host" info "$build/brinmesh.so"
 echo

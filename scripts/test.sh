@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine (as root), builds the release and both sanitizer
-# configurations, and runs every test in each under a private X server.
+# Sets up a Debian 12 machine (as root), builds the release, both sanitizer
+# configurations and the release without the editor (core), and runs every
+# test in each under a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.tx
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt}
 
-for name in release address thread; do
+for name in release address thread core; do
   echo "== $name build"
   bash scripts/build.sh "$name"
   echo "== $name tests"

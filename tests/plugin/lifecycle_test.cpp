@@ -22,9 +22,10 @@ TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunks) {
     EXPECT_EQ(effect.numPrograms, 1);
     EXPECT_EQ(effect.numParams, 4);
     EXPECT_EQ(effect.version, 1);
-    // An editor is offered only where the toolkit can run: an X display is named.
+    // An editor is offered only where the toolkit can run: it is built in and an X display is named.
     const char* display = std::getenv("DISPLAY");
-    const int32_t editor = display != nullptr && display[0] != '\0' ? vst2::effFlagsHasEditor : 0;
+    const bool canRun = BRINMESH_WITH_EDITOR && display != nullptr && display[0] != '\0';
+    const int32_t editor = canRun ? vst2::effFlagsHasEditor : 0;
     EXPECT_EQ(effect.flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsCanMono |
                                 vst2::effFlagsIsSynth | editor);
     EXPECT_EQ(instance.category(), vst2::kPlugCategSynth);
