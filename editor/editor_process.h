@@ -9,9 +9,14 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "editor/editor_wire.h"
 #include "editor/panel_link.h"
 #include "editor/qor_plugin_vst_panel.h"
 
@@ -24,6 +29,9 @@ public:
     // window is in place. Null, with nothing left running, when the program
     // is missing, fails or does not answer in time.
     static std::unique_ptr<EditorProcess> start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin);
+    // [GUI thread] The same with the program at `program`.
+    static std::unique_ptr<EditorProcess> start(const std::string& program, unsigned long hostWindow,
+                                                std::shared_ptr<PanelLink> plugin);
     // [any thread] The editor program lies beside this library.
     static bool programIsInstalled();
     // [any thread] Asks the process to take its window down, waits a bounded
@@ -44,9 +52,26 @@ public:
 private:
     EditorProcess(pid_t child, int socket, std::shared_ptr<PanelLink> plugin);
 
+    // [GUI thread] True once the program said its window is in place.
+    bool waitUntilReady();
+    // [GUI thread] Applies the edits that arrived and notes a ready; false
+    // when the program has closed its end.
+    bool receiveEdits();
+    // [GUI thread] False when the program has closed its end.
+    bool sendState();
+    // [any thread] Reaps the program if it has ended, without waiting.
+    bool hasEnded();
+    // [any thread] Gives the program `grace` to end by itself, then kills it; reaps it either way.
+    void endChild(std::chrono::milliseconds grace);
+
     pid_t child;
     int socket;
     std::shared_ptr<PanelLink> plugin;
+    bool reaped = false;
+    bool readySeen = false;
+    bool everythingPending = true;
+    std::array<uint8_t, QorPluginVstEditor::kNoticeCount> pendingNotices{};
+    std::optional<wire::StateMessage> lastSent;
 };
 
 }  // namespace brinmesh
