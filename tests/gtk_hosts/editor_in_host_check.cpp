@@ -1,5 +1,7 @@
 #include "tests/gtk_hosts/editor_in_host_check.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -255,6 +257,20 @@ void checkEditor(const GtkHostWindow& gtk, HostedInstance& instance, const std::
                  "the reopened panel did not show the instance's state within 10 s");
     host.dispatch(vst2::effEditClose);
     requireNothingLeft(view, windowsBefore, processesBefore, "second");
+
+    // A killed editor process harms nothing: the plug-in reaps it at idle, and the editor opens again.
+    require(host.dispatch(vst2::effEditOpen, parent) == 1, "the third effEditOpen failed");
+    waitForPanel(host, view, {true, kHostPort}, kIdlesToShow, "the third panel did not show within 10 s");
+    const std::vector<ChildProcess> editorProcesses = childrenSince(processesBefore);
+    require(editorProcesses.size() == 1, "not one editor process while the third editor was open");
+    ::kill(editorProcesses.front().pid, SIGKILL);
+    const bool reaped = host.idleUntil(kIdlesToAnswer, [&] { return childrenSince(processesBefore).empty(); });
+    require(reaped, "the killed editor process was not reaped within 5 s of idles");
+    host.dispatch(vst2::effEditClose);
+    require(host.dispatch(vst2::effEditOpen, parent) == 1, "effEditOpen after the editor process was killed failed");
+    waitForPanel(host, view, {true, kHostPort}, kIdlesToShow, "the panel after a killed one did not show within 10 s");
+    host.dispatch(vst2::effEditClose);
+    requireNothingLeft(view, windowsBefore, processesBefore, "last");
 }
 
 void checkPlugin(const GtkHostWindow& gtk, const std::string& pluginPath, const std::string& referencePath) {
