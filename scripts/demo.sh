@@ -13,16 +13,18 @@ bash scripts/build.sh release
 
 build=build/release
 cmake --install "$build" --prefix "$HOME/.vst"
+# From here on the installed copy, as a host would load it.
+plugin="$HOME/.vst/brinmesh.so"
 echo
-"$build/host/brinmesh-host" info "$build/brinmesh.so"
+"$build/host/brinmesh-host" info "$plugin"
 echo
 if [[ -n ${DISPLAY:-} ]]; then
   echo "showing the editors; close the window to end"
-  "$build/host/brinmesh-host" editor "$build/brinmesh.so" data/demo.mid
+  "$build/host/brinmesh-host" editor "$plugin" data/demo.mid
 else
   mkdir -p "$build/route"
   # Four process threads and a new order every cycle, as a multi-core DAW runs
   # its tracks: each receiver still hears every note exactly one block later.
-  "$build/host/brinmesh-host" route --threads 4 --shuffle --out-dir "$build/route" "$build/brinmesh.so" data/demo.mid
+  "$build/host/brinmesh-host" route --threads 4 --shuffle --out-dir "$build/route" "$plugin" data/demo.mid
   echo "(each instance's MIDI output is in $build/route)"
 fi
