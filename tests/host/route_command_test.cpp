@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -47,8 +47,6 @@ struct Schedule {
 };
 
 TEST(RouteCommand, EveryReceiverHearsEveryNoteOneBlockLaterUnderEverySchedule) {
-    const std::regex delayLine(
-        R"(instance (\d) \(receive, port (\d)\) delays \(samples\): (none|-?\d+ x \d+(, -?\d+ x \d+)*)(; notes lost: \d+)?(; unmatched: \d+)?)");
     const Schedule schedules[] = {
         {"--threads 1", 512},
         {"--threads 4 --shuffle", 512},
@@ -75,12 +73,17 @@ TEST(RouteCommand, EveryReceiverHearsEveryNoteOneBlockLaterUnderEverySchedule) {
         std::string receivers;
         while (std::getline(lines, line)) {
             if (line.find("delays") == std::string::npos) continue;
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(line, match, delayLine)) << line;
-            receivers += match[1].str();
-            const std::string expected = match[2] == "4" ? "none" : std::to_string(schedule.blockSize) + " x 37";
-            EXPECT_EQ(match[3].str(), expected) << line;
-            EXPECT_FALSE(match[5].matched) << line;
+            int instance = 0;
+            int port = 0;
+            char delays[128] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "instance %d (receive, port %d) delays (samples): %127[^;]", &instance,
+                                  &port, delays),
+                      3)
+                << line;
+            receivers += std::to_string(instance);
+            const std::string expected = port == 4 ? "none" : std::to_string(schedule.blockSize) + " x 37";
+            EXPECT_EQ(std::string(delays), expected) << line;
+            EXPECT_EQ(line.find("notes lost"), std::string::npos) << line;
         }
         EXPECT_EQ(receivers, "234") << result.out;
     }
