@@ -1,10 +1,12 @@
 // 64 instances on four audio threads while other threads change settings and
-// close and create instances. Run under the thread and address sanitizers, it
-// shows no race and no invalid access; in every build each delivered event
-// arrives once, in order and intact, or is counted as dropped by a full ring
-// or as stale (the audio threads run free, not in host cycles, so a receiver
-// may fall cycles behind its sender).
+// close and create instances. The audio threads run in cycles as a multi-core
+// host runs tracks: each thread's instances once per cycle, all threads in
+// parallel, in whatever order the scheduler picks. Run under the thread and
+// address sanitizers, it shows no race and no invalid access; in every build
+// each delivered event arrives once, in order and intact, or is counted as
+// dropped by a full ring or as stale.
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -108,55 +110,58 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
     std::vector<ChurnSlot> swapping(kChurnPerThread);
     for (auto& slot : swapping) slot.instance = churnInstance(setup);
 
-    std::atomic<bool> running{true};
-    std::atomic<uint64_t> blocks{0};
+    constexpr int kAudioThreads = 4;
     const auto until = Clock::now() + std::chrono::milliseconds(1500);
+    std::atomic<bool> timeUp{false};
+    std::atomic<uint64_t> cycles{0};
+    std::barrier cycleEnd(kAudioThreads, [&]() noexcept {
+        cycles.fetch_add(1);
+        if (Clock::now() >= until) timeUp = true;
+    });
+    auto audioThread = [&](auto block) {
+        return std::thread([&, block]() mutable {
+            do {
+                block();
+                cycleEnd.arrive_and_wait();
+            } while (!timeUp);
+        });
+    };
 
     // Audio thread 0: the senders and half of the receivers; thread 1: the other half.
-    std::thread audio0([&] {
-        while (running) {
-            for (auto& sender : senders) {
-                sender.send(4);
-                sender.instance->processReplacing(kBlock);
-                sender.instance->takeMidiOut();
-            }
-            for (size_t r = 0; r < receivers.size(); r += 2) {
-                receivers[r].instance->processReplacing(kBlock);
-                receivers[r].take();
-            }
-            blocks.fetch_add(1);
+    std::thread audio0 = audioThread([&] {
+        for (auto& sender : senders) {
+            sender.send(4);
+            sender.instance->processReplacing(kBlock);
+            sender.instance->takeMidiOut();
+        }
+        for (size_t r = 0; r < receivers.size(); r += 2) {
+            receivers[r].instance->processReplacing(kBlock);
+            receivers[r].take();
         }
     });
-    std::thread audio1([&] {
-        while (running) {
-            for (size_t r = 1; r < receivers.size(); r += 2) {
-                receivers[r].instance->processReplacing(kBlock);
-                receivers[r].take();
-            }
+    std::thread audio1 = audioThread([&] {
+        for (size_t r = 1; r < receivers.size(); r += 2) {
+            receivers[r].instance->processReplacing(kBlock);
+            receivers[r].take();
         }
     });
-    std::thread audio2([&] {
-        std::mt19937 random(2);
-        while (running) {
-            for (auto& instance : steadyChurn) {
-                instance->sendEvents(churnMidi(random));
-                instance->processReplacing(kBlock);
-                instance->takeMidiOut();
-            }
+    std::thread audio2 = audioThread([&, random = std::mt19937(2)]() mutable {
+        for (auto& instance : steadyChurn) {
+            instance->sendEvents(churnMidi(random));
+            instance->processReplacing(kBlock);
+            instance->takeMidiOut();
         }
     });
-    std::thread audio3([&] {
-        std::mt19937 random(3);
-        while (running) {
-            for (auto& slot : swapping) {
-                std::lock_guard<std::mutex> lock(slot.inUse);
-                if (!slot.instance) continue;
-                slot.instance->sendEvents(churnMidi(random));
-                slot.instance->processReplacing(kBlock);
-                slot.instance->takeMidiOut();
-            }
+    std::thread audio3 = audioThread([&, random = std::mt19937(3)]() mutable {
+        for (auto& slot : swapping) {
+            std::lock_guard<std::mutex> lock(slot.inUse);
+            if (!slot.instance) continue;
+            slot.instance->sendEvents(churnMidi(random));
+            slot.instance->processReplacing(kBlock);
+            slot.instance->takeMidiOut();
         }
     });
+    std::atomic<bool> running{true};
     // The host's GUI thread: settings of running instances, chunks and panic.
     std::thread settings([&] {
         std::mt19937 random(4);
@@ -184,9 +189,9 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
         }
     });
 
-    while (Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (std::thread* thread : {&audio0, &audio1, &audio2, &audio3}) thread->join();
     running = false;
-    for (std::thread* thread : {&audio0, &audio1, &audio2, &audio3, &settings, &lifecycle}) thread->join();
+    for (std::thread* thread : {&settings, &lifecycle}) thread->join();
 
     // Let everything still in a ring arrive.
     for (int round = 0; round < 3; ++round) {
@@ -196,7 +201,7 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
             receiver.take();
         }
     }
-    EXPECT_GT(blocks.load(), 10u);
+    EXPECT_GT(cycles.load(), 10u);
     for (auto& receiver : receivers) {
         const Sender& sender = senders[static_cast<size_t>(receiver.port)];
         const RouteStats senderStats = statsOf(*sender.instance);
