@@ -1,5 +1,6 @@
-// A VST 2 plug-in binary loaded the way a Linux host loads it: dlopen'ed with
-// RTLD_NOW | RTLD_LOCAL, entry resolved as VSTPluginMain or else main. Owned
+// A VST 2 plug-in binary loaded the way hosts load it: dlopen'ed with
+// RTLD_NOW | RTLD_LOCAL on Linux, LoadLibraryExW on Windows; entry resolved as
+// VSTPluginMain or else main. Owned
 // through a shared_ptr by whoever loads it and by every instance made from it.
 #pragma once
 

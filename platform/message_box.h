@@ -1,11 +1,13 @@
 // A modal message for the user, shown by the plug-in when it must refuse
-// something. Without a toolkit of our own yet, the message goes to standard
-// error, which every Linux host keeps in its log; it never blocks the caller.
+// something. On Windows a message box with one OK button and no owner window,
+// which blocks the caller until the user closes it; on Linux, without a
+// toolkit of our own there, one line "title: text" on standard error, which
+// every Linux host keeps in its log.
 #pragma once
 
 namespace platform {
 
-// [any thread except the audio threads] One line, "title: text".
+// [any thread except the audio threads]
 void showMessageBox(const char* title, const char* text);
 
 }  // namespace platform

@@ -4,7 +4,12 @@
 
 #include "plugin/qor_plugin.h"
 
+#ifdef _WIN32
+// On Windows the module-definition file names what the DLL exports.
+#define BRINMESH_EXPORT
+#else
 #define BRINMESH_EXPORT __attribute__((visibility("default")))
+#endif
 
 // [host's creating thread] One call per instance; null when none was made.
 extern "C" BRINMESH_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback host) {
@@ -21,7 +26,9 @@ extern "C" BRINMESH_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback host)
     return plugin->getAeffect();
 }
 
+#ifndef _WIN32
 // C++ does not let a library define `main`, so the same function gets the
-// symbol name through an alias.
+// symbol name through an alias; on Windows the module-definition file gives it.
 extern "C" BRINMESH_EXPORT vst2::AEffect* vstLegacyMain(vst2::HostCallback host) __asm__("main")
     __attribute__((alias("VSTPluginMain")));
+#endif

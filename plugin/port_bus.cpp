@@ -11,7 +11,9 @@ constexpr uint8_t kReceiveBit = 0x10;
 }  // namespace
 
 PortBus& PortBus::instance() {
-    static constinit PortBus bus;
+    // Made when the first instance is constructed; the audio path keeps a
+    // reference and never comes here.
+    static PortBus bus;
     return bus;
 }
 

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth                    # an X server for the editor tests
   libagg-dev fonts-dejavu-core  # the drawn controls: AGG and a bold sans face
   libgtk2.0-dev libgtk-4-dev    # host programs of ours on the GTKs hosts link besides GTK 3
+  g++-mingw-w64-x86-64-posix wine64 googletest  # the Windows DLL, run and tested under Wine
 )
 
 missing=()

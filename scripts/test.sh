@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine (as root), builds the release, both sanitizer
-# configurations and the release without the editor (core), and runs every
-# test in each under a private X server.
+# configurations, the release without the editor (core) and the Windows DLL
+# with its tests (windows, run under Wine), and runs every test in each under
+# a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,10 +12,14 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.tx
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt}
 
-for name in release address thread core; do
+for name in release address thread core windows; do
   echo "== $name build"
   bash scripts/build.sh "$name"
   echo "== $name tests"
-  # The editor tests need an X server: each run gets a private one.
-  bash scripts/with-xvfb.sh ctest --test-dir "build/$name" --output-on-failure --timeout 600
+  # The editor tests and Windows' message boxes need an X server: each run gets a private one.
+  run=(ctest --test-dir "build/$name" --output-on-failure --timeout 600)
+  if [[ $name == windows ]]; then
+    run=(bash scripts/with-wine.sh "build/$name/wine-prefix" "${run[@]}")
+  fi
+  bash scripts/with-xvfb.sh "${run[@]}"
 done

@@ -6,13 +6,13 @@
 // each delivered event arrives once, in order and intact, or is counted as
 // dropped by a full ring or as stale.
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "plugin/route_stats.h"
+#include "tests/plugin/cycle_barrier.h"
 #include "tests/plugin/plugin_fixture.h"
 
 namespace brinmesh::testing {
@@ -114,7 +114,7 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
     const auto until = Clock::now() + std::chrono::milliseconds(1500);
     std::atomic<bool> timeUp{false};
     std::atomic<uint64_t> cycles{0};
-    std::barrier cycleEnd(kAudioThreads, [&]() noexcept {
+    CycleBarrier cycleEnd(kAudioThreads, [&] {
         cycles.fetch_add(1);
         if (Clock::now() >= until) timeUp = true;
     });
@@ -122,7 +122,7 @@ TEST_F(ConcurrencyStress, SixtyFourInstancesOnFourAudioThreadsWithSettingsAndIns
         return std::thread([&, block]() mutable {
             do {
                 block();
-                cycleEnd.arrive_and_wait();
+                cycleEnd.arriveAndWait();
             } while (!timeUp);
         });
     };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/plugin/plugin_fixture.h"
+#include "tests/plugin/user_messages.h"
 
 namespace brinmesh::testing {
 namespace {
@@ -73,16 +74,16 @@ TEST_F(LifecycleTest, EntryMakesNothingForANullCallbackOrAHostWithoutVersion) {
 TEST_F(LifecycleTest, RefusesTheSixtyFifthInstanceWithAMessageAndLeavesTheBusAsItWas) {
     for (int i = 0; i < 64; ++i) create();
     std::unique_ptr<HostedInstance> refused;
-    const std::string said = captureStderr([&] { refused = tryCreate(); });
+    const std::string said = captureUserMessages([&] { refused = tryCreate(); });
     EXPECT_EQ(refused, nullptr);
-    EXPECT_NE(said.find("Error: Limit of 64 instances reached."), std::string::npos) << said;
+    EXPECT_EQ(said, "Error: Limit of 64 instances reached.\n");
 
     // The refused attempt took no slot: closing slot 17 frees exactly that one.
     HostedInstance& seventeenth = *instances[16];
     ASSERT_EQ(slotOf(seventeenth), 17);
     close(seventeenth);
     EXPECT_EQ(slotOf(create()), 17);
-    EXPECT_EQ(tryCreate(), nullptr);
+    captureUserMessages([&] { EXPECT_EQ(tryCreate(), nullptr); });
 }
 
 TEST_F(LifecycleTest, ReusesTheLowestFreeSlot) {
@@ -104,7 +105,7 @@ TEST_F(LifecycleTest, ConcurrentCreationNeverExceedsTheLimitOrSharesASlot) {
     constexpr int kAttemptsEach = 12;
     std::vector<std::vector<std::unique_ptr<HostedInstance>>> made(kThreads);
     std::vector<std::thread> threads;
-    captureStderr([&] {
+    const std::string said = captureUserMessages([&] {
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 std::string error;
@@ -128,6 +129,8 @@ TEST_F(LifecycleTest, ConcurrentCreationNeverExceedsTheLimitOrSharesASlot) {
     EXPECT_EQ(slots.size(), 64u);
     EXPECT_EQ(*slots.begin(), 1);
     EXPECT_EQ(*slots.rbegin(), 64);
+    // Each refused attempt told the user once.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), kThreads * kAttemptsEach - 64) << said;
 }
 
 }  // namespace

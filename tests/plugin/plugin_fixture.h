@@ -1,6 +1,7 @@
 // What the tests of the built plug-in share: the library loaded through our
 // own host exactly as a DAW loads it, instances that close themselves at the
-// end of a test, MIDI builders and a way to read what went to standard error.
+// end of a test, MIDI builders and, on Linux, a way to read what went to
+// standard error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,9 +43,11 @@ inline vst2::VstMidiEvent controller(int channel, int number, int value) {
 using Bytes = std::vector<std::vector<int>>;
 Bytes bytesOf(const std::vector<vst2::VstMidiEvent>& events);
 
+#ifndef _WIN32
 // Runs `action` with standard error sent to a file; returns what was written.
 template <typename Action>
 std::string captureStderr(Action&& action);
+#endif
 
 class PluginTest : public ::testing::Test {
 protected:
@@ -70,4 +73,6 @@ protected:
 
 }  // namespace brinmesh::testing
 
+#ifndef _WIN32
 #include "tests/plugin/capture_stderr.inl"
+#endif

@@ -2,10 +2,10 @@
 // cycle in which its sender took it, at its own offset, whatever order and
 // threads the host runs the tracks in, and whatever it splits cycles into;
 // every batch a host gets is in order of offset and within its block.
-#include <barrier>
 #include <random>
 #include <thread>
 
+#include "tests/plugin/cycle_barrier.h"
 #include "tests/plugin/host_ear.h"
 #include "tests/plugin/plugin_fixture.h"
 
@@ -39,12 +39,12 @@ public:
             for (const auto& event : sent) track.heard.push_back({event, position + event.deltaFrames});
         }
         if (order == Order::TwoThreads) {
-            std::barrier start(2);
+            CycleBarrier start(2);
             std::thread other([&] {
-                start.arrive_and_wait();
+                start.arriveAndWait();
                 for (size_t i = 1; i < running.size(); i += 2) run(*running[i]);
             });
-            start.arrive_and_wait();
+            start.arriveAndWait();
             for (size_t i = 0; i < running.size(); i += 2) run(*running[i]);
             other.join();
         } else {
