@@ -14,7 +14,11 @@
 #include "plugin/program_record.h"
 #include "plugin/route_stats.h"
 #include "tests/plugin/plugin_fixture.h"
+#ifdef _WIN32
+#include "tests/windows/import_call_detector.h"
+#else
 #include "tests/realtime/blocking_call_detector.h"
+#endif
 
 namespace brinmesh::testing {
 namespace {
