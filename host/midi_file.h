@@ -1,6 +1,6 @@
 // Standard MIDI Files as the route tool reads and writes them: channel
-// messages with their time in seconds (tempo changes applied), through libsmf.
-// Used by the route and make-demo commands.
+// messages with their time in seconds (tempo changes applied), by our own
+// reader and writer. Used by the route, editor and make-demo commands.
 #pragma once
 
 #include <array>
@@ -19,7 +19,8 @@ struct TimedMidiMessage {
 };
 
 // [any thread] The channel messages of every track, ordered by time; meta and
-// system events are left out. Nothing with `error` set when the file cannot be read.
+// system events are left out. Nothing with `error` set when the file cannot be
+// read, is malformed, or is of format 2 or in SMPTE time, which are not supported.
 std::optional<std::vector<TimedMidiMessage>> readMidiFile(const std::string& path, std::string& error);
 
 // [any thread] A format 0 file at 120 bpm in 4/4 holding `messages` (ordered by time)

@@ -5,7 +5,6 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsmf-dev          # Standard MIDI Files for the routing demo
   libjack-jackd2-dev  # only its lock-free ring buffer, as a benchmark peer
   dpf-plugins-vst     # third-party VST 2 plug-ins our host is tested against
   libwxgtk3.2-dev libgtk-3-dev  # the editor's toolkit
