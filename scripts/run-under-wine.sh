@@ -3,7 +3,8 @@
 # The build's own Wine prefix is made on first use. Wine's server and its
 # services outlive the program that started them, holding the standard streams
 # they inherited: run from a pipe (ctest, test discovery), the caller would
-# wait for them. So the program writes to a file, which is then passed on.
+# wait for them. So the program writes to files, which are then passed on,
+# each to its own stream: test discovery reads standard output only.
 set -euo pipefail
 
 prefix=$1
@@ -14,9 +15,21 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # them, and Wine would offer to download the engines.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
+# Test discovery in a parallel build may start two programs at once: one
+# makes the prefix while the other waits.
+if [[ ! -f $prefix/system.reg ]]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    [[ -f $prefix/system.reg ]] || /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+  ) 9>"$prefix.lock"
+fi
+
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
 status=0
-/usr/lib/wine/wine64 "$@" </dev/null >"$output" 2>&1 || status=$?
+/usr/lib/wine/wine64 "$@" </dev/null >"$output" 2>"$errors" || status=$?
 cat "$output"
+cat "$errors" >&2
 exit "$status"
