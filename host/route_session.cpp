@@ -12,6 +12,7 @@
 #include "host/host_callback.h"
 #include "host/hosted_instance.h"
 #include "host/midi_file.h"
+#include "host/midi_status.h"
 #include "host/route_batch_check.h"
 #include "host/song_blocks.h"
 
@@ -22,15 +23,6 @@ namespace {
 constexpr int64_t kDrainCycles = 2;
 constexpr int64_t kCyclesAfterSuspend = 2;
 constexpr int kMaxThreads = 64;
-
-uint8_t messageSize(uint8_t status) {
-    switch (status & 0xF0) {
-        case 0xC0:
-        case 0xD0: return 2;
-        case 0xF0: return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
-        default: return 3;
-    }
-}
 
 bool isNoteOn(const vst2::VstMidiEvent& event) {
     return (static_cast<uint8_t>(event.midiData[0]) & 0xF0) == 0x90 && event.midiData[2] != 0;
@@ -202,7 +194,7 @@ private:
             TimedMidiMessage message{static_cast<double>(frame) / options.sampleRate,
                                      {status, static_cast<uint8_t>(event.midiData[1]),
                                       static_cast<uint8_t>(event.midiData[2])},
-                                     messageSize(status)};
+                                     static_cast<uint8_t>(midiMessageLength(status))};
             track.received.push_back(message);
         }
     }
