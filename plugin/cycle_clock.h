@@ -1,54 +1,135 @@
-// The host's processing cycles, counted the same way by every instance of
-// the process without asking the host: the first instance to start a block
-// after it has already had its cycle's frames opens the next cycle, and any
-// instance that finds a newer cycle joins it. Shorter blocks that add up to
-// no more than the host's block size count as parts of one cycle.
-// The count lives in the bus; each instance keeps its own CyclePosition,
-// used on its audio thread only. Wait-free.
+// The host's processing cycles as the instances of one port count them: the
+// first instance to start a block after it has had a whole cycle's frames
+// opens the next cycle, and any instance that finds a newer cycle joins it,
+// unless the host's timeline says that cycle began elsewhere (then it is an
+// older one, and the instance opens the next). A cycle is as long as the
+// longest block of the cycle before and of this one, so shorter blocks that
+// add up to no more are parts of one cycle; until a cycle has passed, the
+// block size the host announced stands in. One clock per port lives in the
+// bus, so instances on other ports (another engine, a render beside the
+// session, a plug-in run alone) never move it. A routed event waits as long
+// as the longest block the port has seen since the host last announced a
+// block size: one block, and the same delay when the blocks vary in size.
+// Each instance keeps its own CyclePosition, used on its audio thread only.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
 namespace brinmesh {
 
-// Where one instance stands: the cycle of its latest block and the frames it
-// has had in that cycle so far.
+// Where one instance stands: the port whose clock it follows, the cycle of
+// its latest block, the frames it has had in that cycle so far, how long the
+// cycle is taken to be and how long a routed event waits.
 struct CyclePosition {
     uint32_t cycle = 0;
     int64_t frames = 0;
+    int64_t length = 0;
+    int32_t routedDelay = 0;
+    int32_t port = -1;
     bool started = false;
+};
+
+// Where a block starts on the host's timeline, or that the host did not say.
+struct TimelinePoint {
+    int64_t sample = 0;
+    bool known = false;
 };
 
 class CycleClock {
 public:
-    // [audio thread of the instance owning `position`] Wait-free: a load, and
-    // one compare-and-swap for the block that opens a cycle. Returns the
-    // cycle this block belongs to.
-    uint32_t enterBlock(CyclePosition& position, int32_t frames, int32_t cycleFrames) {
-        uint32_t current = latest.load(std::memory_order_acquire);
-        if (position.started && position.cycle == current) {
-            if (position.frames + frames <= cycleFrames) {
-                position.frames += frames;
+    // [audio thread of the instance owning `position`] Lock-free: a load, and
+    // a compare-and-swap for a block that opens a cycle, retried only when
+    // another instance moved the clock meanwhile. Returns the cycle this
+    // block belongs to. `announced`: the block size the host announced to the instance.
+    uint32_t enterBlock(CyclePosition& position, int32_t frames, int32_t announced, TimelinePoint start) {
+        const int64_t length = lengthWith(frames, announced);
+        position.length = length;
+        position.routedDelay = raise(longestBlock, frames);
+        uint64_t seen = state.load(std::memory_order_acquire);
+        for (;;) {
+            const uint32_t current = cycleOf(seen);
+            if (position.started && position.cycle == current) {
+                if (position.frames + frames <= length) {
+                    position.frames += frames;
+                    return current;
+                }
+            } else if (!openedElsewhere(seen, start, frames)) {
+                position.cycle = current;
+                position.frames = frames;
+                position.started = true;
                 return current;
             }
-            // The CAS fails only when another instance opened the cycle first: join it.
-            if (latest.compare_exchange_strong(current, current + 1, std::memory_order_acq_rel,
-                                               std::memory_order_acquire)) {
-                current += 1;
+            const uint64_t opened = (uint64_t{current + 1} << 32) | keyOf(start);
+            if (state.compare_exchange_weak(seen, opened, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                longestLastCycle.store(longestThisCycle.exchange(frames, std::memory_order_relaxed),
+                                       std::memory_order_relaxed);
+                position.cycle = current + 1;
+                position.frames = frames;
+                position.started = true;
+                return current + 1;
             }
         }
-        position.cycle = current;
-        position.frames = frames;
-        position.started = true;
-        return current;
     }
 
-    // [any thread]
-    uint32_t now() const { return latest.load(std::memory_order_acquire); }
+    // [any thread] The current cycle.
+    uint32_t now() const { return cycleOf(state.load(std::memory_order_acquire)); }
+
+    // [GUI thread] The host announced a new block size: what the cycles were
+    // says nothing of what they will be.
+    void announceBlockSize() {
+        longestLastCycle.store(0, std::memory_order_relaxed);
+        longestThisCycle.store(0, std::memory_order_relaxed);
+        longestBlock.store(0, std::memory_order_relaxed);
+    }
 
 private:
-    std::atomic<uint32_t> latest{0};
+    // A timeline point is kept as its low 32 bits: enough to tell blocks of
+    // one cycle from those of another, which lie at most hours apart.
+    static constexpr uint32_t kNoTimeline = 0xFFFFFFFFu;
+
+    static uint32_t cycleOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
+    static uint32_t keyOf(TimelinePoint point) {
+        return point.known ? static_cast<uint32_t>(point.sample) : kNoTimeline;
+    }
+
+    // The blocks of one host cycle start at one point of the timeline (a
+    // host compensating latency may shift some a little); a block starting
+    // half a block or more away from where the current cycle opened is not
+    // of that cycle. Without a timeline on either side, the block joins.
+    static bool openedElsewhere(uint64_t word, TimelinePoint start, int32_t frames) {
+        const uint32_t openedAt = static_cast<uint32_t>(word);
+        if (!start.known || openedAt == kNoTimeline) return false;
+        const int32_t distance = static_cast<int32_t>(static_cast<uint32_t>(start.sample) - openedAt);
+        const int64_t magnitude = distance < 0 ? -int64_t{distance} : int64_t{distance};
+        return 2 * magnitude >= frames && magnitude > 0;
+    }
+
+    // Makes `longest` at least `frames`; returns the result.
+    static int32_t raise(std::atomic<int32_t>& longest, int32_t frames) {
+        int32_t seen = longest.load(std::memory_order_relaxed);
+        while (frames > seen && !longest.compare_exchange_weak(seen, frames, std::memory_order_relaxed)) {
+        }
+        return std::max(seen, frames);
+    }
+
+    int64_t lengthWith(int32_t frames, int32_t announced) {
+        const int32_t longest = raise(longestThisCycle, frames);
+        const int32_t before = longestLastCycle.load(std::memory_order_relaxed);
+        return std::max(before > 0 ? before : announced, longest);
+    }
+
+    // The cycle count (high half) and where on the host's timeline the
+    // cycle was opened (low half), changed together.
+    std::atomic<uint64_t> state{kNoTimeline};
+    // The longest block of the cycle before the current one (0 until one
+    // passed) and of the current one. Estimates: relaxed, and a block of a
+    // cycle just closed may still count for the next.
+    std::atomic<int32_t> longestLastCycle{0};
+    std::atomic<int32_t> longestThisCycle{0};
+    // The longest block since the host last announced a block size.
+    std::atomic<int32_t> longestBlock{0};
 };
 
 // True when `stamp` is older than the cycle before `cycle`, counting across wrap-around.

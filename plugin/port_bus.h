@@ -1,7 +1,7 @@
 // The port bus: the tables that every instance of the library in one process
 // shares. 8 ports, 64 slots; where each slot's instance is (port and role),
 // the receivers of each port, each slot's input ring and release flag, and
-// the count of host cycles. One static object that outlives every instance.
+// each port's count of host cycles. One static object that outlives every instance.
 //
 // Only taking and freeing a slot is serialised, by the registration guard
 // (creating and closing threads). Everything else is lock-free: an instance's
@@ -64,7 +64,13 @@ public:
     // [any thread]
     InputRing& inputRing(int32_t slot) { return rings[slot - 1]; }
     const ReceiverList& receivers(int32_t port) const { return receiverLists[port]; }
-    CycleClock& cycles() { return cycleClock; }
+    CycleClock& cycles(int32_t port) { return cycleClocks[port]; }
+    // [GUI thread] A host announces its block size to each instance it makes
+    // or gives new buffers: every port learns its blocks anew, so none keeps
+    // the sizes of a session or buffer setting gone by.
+    void blockSizeAnnounced() {
+        for (CycleClock& clock : cycleClocks) clock.announceBlockSize();
+    }
 
 private:
     std::mutex guard;
@@ -76,7 +82,7 @@ private:
     std::atomic<uint32_t> releaseFlags[kSlotCount]{};
     ReceiverList receiverLists[kPortCount];
     InputRing rings[kSlotCount];
-    CycleClock cycleClock;
+    CycleClock cycleClocks[kPortCount];
 };
 
 }  // namespace brinmesh

@@ -1,9 +1,7 @@
 // What a Receive instance was sent over the bus and has not played yet: each
-// event with the host cycle it was sent in and its offset within that cycle.
-// Events play exactly one cycle after they were sent, at their own offset, so
-// a receiver hears its senders with the same delay whatever order and
-// threads the host runs the tracks in. Owned by its instance; used on its
-// audio thread only. Wait-free; a full schedule refuses what it is offered.
+// event with the frame of the receiver's own timeline it is due at (one
+// cycle after its sender's, at its offset). Owned by its instance; used on
+// its audio thread only. Wait-free; a full schedule refuses what it is offered.
 #pragma once
 
 #include <algorithm>
@@ -31,51 +29,51 @@ class ReceivedSchedule {
 public:
     static constexpr uint32_t kCapacity = 512;
 
-    // Adds as many of the run's events as fit; returns how many.
-    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, uint32_t sentInCycle) {
+    // Adds as many of the run's events as fit, each due at `dueBase` plus its
+    // offset; returns how many.
+    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, int64_t dueBase) {
         if (size + count > kCapacity && first > 0) {
             // Move what is kept to the front to make room.
             std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
-            std::memmove(&cycles[0], &cycles[first], (size - first) * sizeof(uint32_t));
+            std::memmove(&dueAt[0], &dueAt[first], (size - first) * sizeof(int64_t));
             size -= first;
             first = 0;
         }
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
-        std::fill_n(&cycles[size], taken, sentInCycle);
+        for (uint32_t i = 0; i < taken; ++i) dueAt[size + i] = dueBase + run[i].deltaFrames;
         size += taken;
         return taken;
     }
 
-    // Appends to `due` (room for kCapacity more) every event due in the block
-    // that covers frames [blockStart, blockStart + frames) of `cycle`, in the
-    // order they came, with deltaFrames made relative to the block; keeps the
-    // others. An event sent in the cycle before is due when its offset falls
-    // in the block, or in the cycle's last block (`endsCycle`) whatever its
-    // offset; an older one waited past its cycle (cycles of varying length)
-    // and is due at once. Returns how many it appended.
-    uint32_t takeDue(uint32_t cycle, int32_t blockStart, int32_t frames, bool endsCycle, vst2::VstMidiEvent* due) {
+    // Appends to `due` (room for kCapacity more) every event due before the
+    // end of the block of `frames` frames that starts at `blockStart` of the
+    // receiver's timeline, in the order they came, with deltaFrames made
+    // relative to the block: one that is late (its sender's cycle came later
+    // than the receiver could play it) is placed at the block's start, before
+    // everything of later cycles. Keeps the others. Returns how many it appended.
+    uint32_t takeDue(int64_t blockStart, int32_t frames, vst2::VstMidiEvent* due) {
+        const int64_t blockEnd = blockStart + frames;
         const int32_t lastFrame = std::max(frames - 1, 0);
         uint32_t taken = 0;
-        const auto isDue = [&](uint32_t i) { return this->isDue(i, cycle, blockStart, frames, endsCycle); };
         const auto take = [&](uint32_t i) {
             due[taken] = events[i];
-            due[taken++].deltaFrames = std::clamp(events[i].deltaFrames - blockStart, 0, lastFrame);
+            due[taken++].deltaFrames = offsetInBlock(i, blockStart, lastFrame);
         };
         // What is due usually comes first and what waits after it: the waiting
         // events then stay where they are.
         uint32_t i = first;
-        while (i < size && isDue(i)) take(i++);
+        while (i < size && dueAt[i] < blockEnd) take(i++);
         const uint32_t keptFrom = i;
         uint32_t kept = i;
         for (; i < size; ++i) {
-            if (isDue(i)) {
+            if (dueAt[i] < blockEnd) {
                 take(i);
                 continue;
             }
             if (kept != i) {
                 events[kept] = events[i];
-                cycles[kept] = cycles[i];
+                dueAt[kept] = dueAt[i];
             }
             ++kept;
         }
@@ -90,21 +88,28 @@ public:
     // the block, puts them in order of offset where they are and returns
     // them (`count` of them), valid until the next add. Null, changing
     // nothing, when some event due lies among those that wait.
-    const vst2::VstMidiEvent* takeDueInPlace(uint32_t cycle, int32_t blockStart, int32_t frames, bool endsCycle,
-                                             uint32_t& count) {
+    const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, uint32_t& count) {
+        const int64_t blockEnd = blockStart + frames;
         uint32_t end = first;
-        while (end < size && isDue(end, cycle, blockStart, frames, endsCycle)) ++end;
+        while (end < size && dueAt[end] < blockEnd) ++end;
         for (uint32_t i = end; i < size; ++i) {
-            if (isDue(i, cycle, blockStart, frames, endsCycle)) return nullptr;
+            if (dueAt[i] < blockEnd) return nullptr;
         }
         const int32_t lastFrame = std::max(frames - 1, 0);
         vst2::VstMidiEvent* due = &events[first];
         count = end - first;
-        for (uint32_t i = 0; i < count; ++i) due[i].deltaFrames = std::clamp(due[i].deltaFrames - blockStart, 0, lastFrame);
+        for (uint32_t i = 0; i < count; ++i) due[i].deltaFrames = offsetInBlock(first + i, blockStart, lastFrame);
         sortByOffset(due, count);
         first = end;
         if (first == size) first = size = 0;
         return due;
+    }
+
+    // The latest due frame among the events that wait; false when none waits.
+    bool latestDue(int64_t& frame) const {
+        if (first == size) return false;
+        frame = *std::max_element(&dueAt[first], &dueAt[size]);
+        return true;
     }
 
     // Forgets everything; returns how many events that was.
@@ -115,16 +120,15 @@ public:
     }
 
 private:
-    bool isDue(uint32_t i, uint32_t cycle, int32_t blockStart, int32_t frames, bool endsCycle) const {
-        const int32_t age = static_cast<int32_t>(cycle - cycles[i]);
-        return age > 1 || (age == 1 && (endsCycle || events[i].deltaFrames - blockStart < frames));
+    int32_t offsetInBlock(uint32_t i, int64_t blockStart, int32_t lastFrame) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(dueAt[i] - blockStart, 0, lastFrame));
     }
 
     // The events kept are [first, size).
     uint32_t first = 0;
     uint32_t size = 0;
     vst2::VstMidiEvent events[kCapacity]{};
-    uint32_t cycles[kCapacity]{};
+    int64_t dueAt[kCapacity]{};
 };
 
 }  // namespace brinmesh

@@ -4,6 +4,7 @@
 // never waits and makes no system call.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "plugin/midi_message.h"
@@ -23,6 +24,15 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
     }
     notifyEditor(ActivityInputActive);
     if (state.mode != Send && !state.thru) return 1;
+    const uint32_t lifecycle = lifecycleChanges.load(std::memory_order_acquire);
+    if (lifecycle != hostInputLifecycle) {
+        // What was handed over before a suspend or resume is not played after it.
+        hostInput.clear();
+        hostInputLifecycle = lifecycle;
+    } else {
+        // A batch for a block the host did not process comes before this one, whatever its offsets.
+        hostInput.moveToStart();
+    }
 
     // The event array is as long as the host says; index it through a pointer.
     vst2::VstEvent* const* list = events->events;
@@ -65,11 +75,8 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
 void VSTPlugin::routeInput(int32_t frames) {
     notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
-    const CyclePosition previous = cyclePosition;
     blockFrames = std::max(frames, 0);
-    cycle = bus.cycles().enterBlock(cyclePosition, blockFrames, blockSize);
-    if (!previous.started) hasRun.store(true, std::memory_order_release);
-    blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
+    enterCycle();
     if (block.muteRequests != muteRequestsSeen) {
         muteRequestsSeen = block.muteRequests;
         muteBlocksLeft = 2;
@@ -90,7 +97,7 @@ void VSTPlugin::routeInput(int32_t frames) {
     if (block.panicRequested) sendPanic();
 
     // What waited through cycles this instance did not run in is stale.
-    if (previous.started && olderThanLastCycle(previous.cycle, cycle)) dropScheduled();
+    if (missedCycles) dropScheduled();
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
     if (muteBlocksLeft > 0) {
@@ -101,6 +108,10 @@ void VSTPlugin::routeInput(int32_t frames) {
         tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
                         takeReceivedRun(events, count, stamp);
                     }) > 0;
+        // Own MIDI is played only by a block that takes it under the mode it
+        // was handed over in, and never after a suspend or resume since.
+        const bool takesOwnMidi = block.mode == Send || block.thru;
+        if (!takesOwnMidi || hostInputLifecycle != lifecycleChanges.load(std::memory_order_acquire)) hostInput.clear();
         mergeBlockInput();
         tookInput = tookInput || blockInputCount > 0;
         for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInputEvents[i]);
@@ -116,17 +127,63 @@ void VSTPlugin::routeInput(int32_t frames) {
     notifyEditor(tookInput ? ActivityInputActive : ActivityInputIdle);
 }
 
+void VSTPlugin::enterCycle() {
+    const CyclePosition previous = cyclePosition;
+    const TimelinePoint hostStart = hostTimeline();
+    // Another port counts its own cycles: what this instance knew of the old one's says nothing there.
+    if (cyclePosition.port != block.port) {
+        cyclePosition = CyclePosition{};
+        cyclePosition.port = block.port;
+        for (CycleStart& start : cycleStarts) start = CycleStart{};
+    }
+    CycleClock& clock = bus.cycles(block.port);
+    cycle = clock.enterBlock(cyclePosition, blockFrames, blockSize, hostStart);
+    if (!previous.started) hasRun.store(true, std::memory_order_release);
+    blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
+    routedDelay = cyclePosition.routedDelay;
+    blockTimeline = timelineFrames;
+    timelineFrames += blockFrames;
+    CycleStart& start = cycleStarts[cycle % kCycleStartsKept];
+    if (!start.known || start.cycle != cycle) start = CycleStart{cycle, blockTimeline - blockStart, true};
+
+    // The count moved on by more than one since this instance's last block:
+    // the host skipped its blocks, unless its timeline says the instance went
+    // straight on (others ran more blocks than it did).
+    const bool wentStraightOn = hostStart.known && previousHostEnd.known && hostStart.sample == previousHostEnd.sample;
+    missedCycles = previous.started && previous.port == block.port && olderThanLastCycle(previous.cycle, cycle) &&
+                   !wentStraightOn;
+    previousHostEnd = hostStart;
+    previousHostEnd.sample += blockFrames;
+}
+
+TimelinePoint VSTPlugin::hostTimeline() {
+    const auto* time = reinterpret_cast<const vst2::VstTimeInfo*>(
+        audioMaster(&effect, vst2::audioMasterGetTime, 0, 0, nullptr, 0.0f));
+    // Hosts answer null when they keep no time; a position out of any real range is none either.
+    if (time == nullptr || !(std::fabs(time->samplePos) < 1e15)) return {};
+    return TimelinePoint{static_cast<int64_t>(time->samplePos), true};
+}
+
+int64_t VSTPlugin::cycleStartOf(uint32_t stamp) const {
+    const CycleStart& known = cycleStarts[stamp % kCycleStartsKept];
+    if (known.known && known.cycle == stamp) return known.frame;
+    // A cycle this instance did not run in: as far from this one as its count says.
+    const int64_t thisCycle = blockTimeline - blockStart;
+    return thisCycle + int64_t{static_cast<int32_t>(stamp - cycle)} * routedDelay;
+}
+
 void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
     // A run sent up to a suspend or resume, or older than the cycle before
-    // this one (the host left this instance out for a while), is not replayed
-    // late as a burst; what it may have ended is released instead.
+    // this one when the host left this instance out for a while, is not
+    // replayed late as a burst; what it may have ended is released instead.
     const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
-    if (beforeDiscard || olderThanLastCycle(stamp, cycle)) {
+    if (beforeDiscard || (missedCycles && olderThanLastCycle(stamp, cycle))) {
         staleDiscards.fetch_add(count, std::memory_order_relaxed);
         inputLost = true;
         return;
     }
-    const uint32_t scheduled = received.add(events, count, stamp);
+    // Played one block after the sender's, at the same offset.
+    const uint32_t scheduled = received.add(events, count, cycleStartOf(stamp) + routedDelay);
     if (scheduled < count) {
         countDrop(count - scheduled);
         inputLost = true;
@@ -141,10 +198,9 @@ void VSTPlugin::dropScheduled() {
 }
 
 void VSTPlugin::mergeBlockInput() {
-    const bool endsCycle = blockStart + blockFrames >= blockSize;
     // Without own MIDI to merge, what is due is taken where it lies.
     if (hostInput.empty()) {
-        blockInputEvents = received.takeDueInPlace(cycle, blockStart, blockFrames, endsCycle, blockInputCount);
+        blockInputEvents = received.takeDueInPlace(blockTimeline, blockFrames, blockInputCount);
         if (blockInputEvents != nullptr) return;
     }
     const int32_t lastFrame = std::max(blockFrames - 1, 0);
@@ -153,7 +209,7 @@ void VSTPlugin::mergeBlockInput() {
         blockInput[i] = hostInput[i];
         blockInput[i].deltaFrames = std::clamp(blockInput[i].deltaFrames, 0, lastFrame);
     }
-    count += received.takeDue(cycle, blockStart, blockFrames, endsCycle, &blockInput[count]);
+    count += received.takeDue(blockTimeline, blockFrames, &blockInput[count]);
     sortByOffset(blockInput, count);
     blockInputCount = count;
     blockInputEvents = blockInput;
@@ -240,7 +296,16 @@ void VSTPlugin::routeOutput() {
     if (muteBlocksLeft == 1) muteBlocksLeft = 0;
     const bool releaseRequested = control.takeReleaseRequest();
     const bool releaseFlagged = bus.takeReleaseFlag(slot);
-    if (releaseRequested || releaseFlagged || inputLost || muteBlocksLeft == 2) {
+    // A sender that went away may have sent notes that still wait here: they
+    // are released again once they have played.
+    int64_t latestWaiting = 0;
+    if (releaseFlagged && received.latestDue(latestWaiting)) {
+        releaseAgainAfter = releaseAgainPending ? std::max(releaseAgainAfter, latestWaiting) : latestWaiting;
+        releaseAgainPending = true;
+    }
+    const bool waitingReleased = releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter;
+    if (waitingReleased) releaseAgainPending = false;
+    if (releaseRequested || releaseFlagged || waitingReleased || inputLost || muteBlocksLeft == 2) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.
         releaseEverything(blockStart + std::max(blockFrames - 1, 0));
         inputLost = false;

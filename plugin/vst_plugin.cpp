@@ -1,5 +1,6 @@
 #include "plugin/vst_plugin.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -84,19 +85,31 @@ VSTPlugin::~VSTPlugin() {
 void VSTPlugin::suspend() {
     // The receivers release at once; this instance releases to its own host
     // at its next block, and drops what it was sent meanwhile.
+    suspended = true;
     bus.flagReceiversForRelease(settings.applied().port, slot);
     discardInputUpToNow();
 }
 
 void VSTPlugin::resume() {
     // An instance that never ran has nothing old to drop, and its senders
-    // may already be in the cycle it will start in.
-    if (hasRun.load(std::memory_order_acquire)) discardInputUpToNow();
+    // may already be in the cycle it will start in. A resume without a
+    // suspend starts over all the same: the receivers release what it sent them.
+    if (hasRun.load(std::memory_order_acquire)) {
+        if (!suspended) bus.flagReceiversForRelease(settings.applied().port, slot);
+        discardInputUpToNow();
+    }
+    suspended = false;
     wantEvents(1);
 }
 
+void VSTPlugin::setBlockSize(int32_t frames) {
+    AudioEffectX::setBlockSize(frames);
+    bus.blockSizeAnnounced();
+}
+
 void VSTPlugin::discardInputUpToNow() {
-    discardBefore.store(bus.cycles().now(), std::memory_order_release);
+    lifecycleChanges.fetch_add(1, std::memory_order_release);
+    discardBefore.store(bus.cycles(settings.applied().port).now(), std::memory_order_release);
     control.update([](RoutingState& state) { state.discardRequested = true; });
 }
 
@@ -129,11 +142,20 @@ int32_t VSTPlugin::canDo(const char* text) {
 intptr_t VSTPlugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {
     if (index != kRouteStatsIndex || value != kRouteStatsValue || ptr == nullptr) return 0;
     auto* stats = static_cast<RouteStats*>(ptr);
-    if (stats->structSize < static_cast<int32_t>(sizeof(RouteStats))) return 0;
+    // A caller built for an older, shorter record gets the fields that fit in it.
+    const auto size = static_cast<size_t>(std::max(stats->structSize, 0));
+    const auto fits = [size](size_t offset, size_t fieldSize) { return offset + fieldSize <= size; };
+    if (!fits(offsetof(RouteStats, slot), sizeof stats->slot)) return 0;
     stats->slot = slot;
-    stats->inputRingDrops = bus.inputRing(slot).drops();
-    stats->outputDrops = outputDrops.load(std::memory_order_relaxed);
-    stats->staleDiscards = staleDiscards.load(std::memory_order_relaxed);
+    if (fits(offsetof(RouteStats, inputRingDrops), sizeof stats->inputRingDrops)) {
+        stats->inputRingDrops = bus.inputRing(slot).drops();
+    }
+    if (fits(offsetof(RouteStats, outputDrops), sizeof stats->outputDrops)) {
+        stats->outputDrops = outputDrops.load(std::memory_order_relaxed);
+    }
+    if (fits(offsetof(RouteStats, staleDiscards), sizeof stats->staleDiscards)) {
+        stats->staleDiscards = staleDiscards.load(std::memory_order_relaxed);
+    }
     return 1;
 }
 

@@ -60,6 +60,7 @@ public:
     int32_t setChunk(void* data, int32_t size, bool isPreset) override;
     void suspend() override;
     void resume() override;
+    void setBlockSize(int32_t frames) override;
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
     // [GUI thread] Wait-free.
     void getParameterDisplay(int32_t index, char* text) override;
@@ -97,6 +98,12 @@ private:
     // Audio side, all [audio thread], wait-free.
     void runBlock(float** inputs, float** outputs, int32_t frames, bool accumulate);
     void routeInput(int32_t frames);
+    // Finds the cycle of the block and where it lies on the instance's own timeline.
+    void enterCycle();
+    // Where the host says the block starts on its timeline, if it says.
+    TimelinePoint hostTimeline();
+    // Where the cycle `stamp` started on this instance's timeline.
+    int64_t cycleStartOf(uint32_t stamp) const;
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event);
     void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp);
@@ -136,6 +143,10 @@ private:
     std::atomic<uint32_t> discardBefore{0};
     // Set by the audio thread at the instance's first block.
     std::atomic<bool> hasRun{false};
+    // [GUI thread] Between suspend and resume.
+    bool suspended = false;
+    // Counts suspends and resumes: own MIDI handed over before one is not played after it.
+    std::atomic<uint32_t> lifecycleChanges{0};
     // Editor notices are suppressed while true.
     std::atomic<bool> editorClosed{false};
     std::atomic<uint64_t> outputDrops{0};
@@ -147,9 +158,29 @@ private:
     RoutingState block;
     CyclePosition cyclePosition;
     uint32_t cycle = 0;
-    // Where this block starts within its cycle, and its length.
+    // Where this block starts within its cycle, its length, and how long a routed event waits.
     int32_t blockStart = 0;
     int32_t blockFrames = 0;
+    int32_t routedDelay = 0;
+    // The instance's own timeline: the frames of every block it ran, and
+    // where this block starts on it. Received events are due at frames of it.
+    int64_t timelineFrames = 0;
+    int64_t blockTimeline = 0;
+    // Where the latest cycles this instance ran in started on its timeline.
+    struct CycleStart {
+        uint32_t cycle = 0;
+        int64_t frame = 0;
+        bool known = false;
+    };
+    static constexpr uint32_t kCycleStartsKept = 8;
+    CycleStart cycleStarts[kCycleStartsKept];
+    // Where the previous block ended on the host's timeline.
+    TimelinePoint previousHostEnd;
+    // The host skipped this instance's blocks since its previous one.
+    bool missedCycles = false;
+    // Notes a departed sender sent still wait: release again after the frame they are due at.
+    bool releaseAgainPending = false;
+    int64_t releaseAgainAfter = 0;
     uint32_t muteRequestsSeen = 0;
     int32_t muteBlocksLeft = 0;
     uint64_t ringDropsSeen = 0;
@@ -157,8 +188,9 @@ private:
     bool inputLost = false;
     uint32_t discardStamp = 0;
     bool discarding = false;
-    // The host's own MIDI for the coming block.
+    // The host's own MIDI for the coming block, and the suspends and resumes it was handed over after.
     EventBuffer<kRingCapacity> hostInput;
+    uint32_t hostInputLifecycle = 0;
     ReceivedSchedule received;
     // The block's input in order of offset: in blockInput when own and
     // received MIDI were merged, else where the schedule keeps it.
