@@ -3,13 +3,12 @@
 // opens the next cycle, and any instance that finds a newer cycle joins it,
 // unless the host's timeline says that cycle began elsewhere (then it is an
 // older one, and the instance opens the next). A cycle is as long as the
-// longest block of the cycle before and of this one, so shorter blocks that
-// add up to no more are parts of one cycle; until a cycle has passed, the
-// block size the host announced stands in. One clock per port lives in the
-// bus, so instances on other ports (another engine, a render beside the
-// session, a plug-in run alone) never move it. A routed event waits as long
-// as the longest block the port has seen since the host last announced a
-// block size: one block, and the same delay when the blocks vary in size.
+// longest block the port has run since the host last announced a block size
+// (until a cycle has passed, the announced size stands in), so shorter blocks
+// that add up to no more are parts of one cycle. A routed event waits that
+// long too: one block, and the same delay when the blocks vary in size.
+// One clock per port lives in the bus, so instances on other ports (another
+// engine, a render beside the session, a plug-in run alone) never move it.
 // Each instance keeps its own CyclePosition, used on its audio thread only.
 #pragma once
 
@@ -20,12 +19,11 @@
 namespace brinmesh {
 
 // Where one instance stands: the port whose clock it follows, the cycle of
-// its latest block, the frames it has had in that cycle so far, how long the
-// cycle is taken to be and how long a routed event waits.
+// its latest block, the frames it has had in that cycle so far, and how long
+// a routed event waits.
 struct CyclePosition {
     uint32_t cycle = 0;
     int64_t frames = 0;
-    int64_t length = 0;
     int32_t routedDelay = 0;
     int32_t port = -1;
     bool started = false;
@@ -44,9 +42,8 @@ public:
     // another instance moved the clock meanwhile. Returns the cycle this
     // block belongs to. `announced`: the block size the host announced to the instance.
     uint32_t enterBlock(CyclePosition& position, int32_t frames, int32_t announced, TimelinePoint start) {
-        const int64_t length = lengthWith(frames, announced);
-        position.length = length;
         position.routedDelay = raise(longestBlock, frames);
+        const int64_t length = std::max(position.routedDelay, cyclePassed.load(std::memory_order_relaxed) ? 0 : announced);
         uint64_t seen = state.load(std::memory_order_acquire);
         for (;;) {
             const uint32_t current = cycleOf(seen);
@@ -63,8 +60,7 @@ public:
             }
             const uint64_t opened = (uint64_t{current + 1} << 32) | keyOf(start);
             if (state.compare_exchange_weak(seen, opened, std::memory_order_acq_rel, std::memory_order_acquire)) {
-                longestLastCycle.store(longestThisCycle.exchange(frames, std::memory_order_relaxed),
-                                       std::memory_order_relaxed);
+                cyclePassed.store(true, std::memory_order_relaxed);
                 position.cycle = current + 1;
                 position.frames = frames;
                 position.started = true;
@@ -79,9 +75,8 @@ public:
     // [GUI thread] The host announced a new block size: what the cycles were
     // says nothing of what they will be.
     void announceBlockSize() {
-        longestLastCycle.store(0, std::memory_order_relaxed);
-        longestThisCycle.store(0, std::memory_order_relaxed);
         longestBlock.store(0, std::memory_order_relaxed);
+        cyclePassed.store(false, std::memory_order_relaxed);
     }
 
 private:
@@ -114,22 +109,14 @@ private:
         return std::max(seen, frames);
     }
 
-    int64_t lengthWith(int32_t frames, int32_t announced) {
-        const int32_t longest = raise(longestThisCycle, frames);
-        const int32_t before = longestLastCycle.load(std::memory_order_relaxed);
-        return std::max(before > 0 ? before : announced, longest);
-    }
-
     // The cycle count (high half) and where on the host's timeline the
     // cycle was opened (low half), changed together.
     std::atomic<uint64_t> state{kNoTimeline};
-    // The longest block of the cycle before the current one (0 until one
-    // passed) and of the current one. Estimates: relaxed, and a block of a
-    // cycle just closed may still count for the next.
-    std::atomic<int32_t> longestLastCycle{0};
-    std::atomic<int32_t> longestThisCycle{0};
-    // The longest block since the host last announced a block size.
+    // Since the host last announced a block size: the longest block, and
+    // whether a cycle has passed. Estimates, relaxed: every instance raises
+    // the longest with its own block before it reads it.
     std::atomic<int32_t> longestBlock{0};
+    std::atomic<bool> cyclePassed{false};
 };
 
 // True when `stamp` is older than the cycle before `cycle`, counting across wrap-around.

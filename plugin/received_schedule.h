@@ -1,6 +1,6 @@
 // What a Receive instance was sent over the bus and has not played yet: each
-// event with the frame of the receiver's own timeline it is due at (one
-// cycle after its sender's, at its offset). Owned by its instance; used on
+// event with the frame of the receiver's own timeline it was sent at; it is
+// due a delay later, the delay the receiver plays with when it takes it. Owned by its instance; used on
 // its audio thread only. Wait-free; a full schedule refuses what it is offered.
 #pragma once
 
@@ -29,51 +29,51 @@ class ReceivedSchedule {
 public:
     static constexpr uint32_t kCapacity = 512;
 
-    // Adds as many of the run's events as fit, each due at `dueBase` plus its
-    // offset; returns how many.
-    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, int64_t dueBase) {
+    // Adds as many of the run's events as fit, each sent at `sentBase` plus
+    // its offset; returns how many.
+    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, int64_t sentBase) {
         if (size + count > kCapacity && first > 0) {
             // Move what is kept to the front to make room.
             std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
-            std::memmove(&dueAt[0], &dueAt[first], (size - first) * sizeof(int64_t));
+            std::memmove(&sentAt[0], &sentAt[first], (size - first) * sizeof(int64_t));
             size -= first;
             first = 0;
         }
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
-        for (uint32_t i = 0; i < taken; ++i) dueAt[size + i] = dueBase + run[i].deltaFrames;
+        for (uint32_t i = 0; i < taken; ++i) sentAt[size + i] = sentBase + run[i].deltaFrames;
         size += taken;
         return taken;
     }
 
-    // Appends to `due` (room for kCapacity more) every event due before the
-    // end of the block of `frames` frames that starts at `blockStart` of the
-    // receiver's timeline, in the order they came, with deltaFrames made
+    // Appends to `due` (room for kCapacity more) every event due, `delay`
+    // after it was sent, before the end of the block of `frames` frames that
+    // starts at `blockStart` of the receiver's timeline, in the order they came, with deltaFrames made
     // relative to the block: one that is late (its sender's cycle came later
     // than the receiver could play it) is placed at the block's start, before
     // everything of later cycles. Keeps the others. Returns how many it appended.
-    uint32_t takeDue(int64_t blockStart, int32_t frames, vst2::VstMidiEvent* due) {
-        const int64_t blockEnd = blockStart + frames;
+    uint32_t takeDue(int64_t blockStart, int32_t frames, int32_t delay, vst2::VstMidiEvent* due) {
+        const int64_t blockEnd = blockStart + frames - delay;
         const int32_t lastFrame = std::max(frames - 1, 0);
         uint32_t taken = 0;
         const auto take = [&](uint32_t i) {
             due[taken] = events[i];
-            due[taken++].deltaFrames = offsetInBlock(i, blockStart, lastFrame);
+            due[taken++].deltaFrames = offsetInBlock(i, blockStart - delay, lastFrame);
         };
         // What is due usually comes first and what waits after it: the waiting
         // events then stay where they are.
         uint32_t i = first;
-        while (i < size && dueAt[i] < blockEnd) take(i++);
+        while (i < size && sentAt[i] < blockEnd) take(i++);
         const uint32_t keptFrom = i;
         uint32_t kept = i;
         for (; i < size; ++i) {
-            if (dueAt[i] < blockEnd) {
+            if (sentAt[i] < blockEnd) {
                 take(i);
                 continue;
             }
             if (kept != i) {
                 events[kept] = events[i];
-                dueAt[kept] = dueAt[i];
+                sentAt[kept] = sentAt[i];
             }
             ++kept;
         }
@@ -88,27 +88,29 @@ public:
     // the block, puts them in order of offset where they are and returns
     // them (`count` of them), valid until the next add. Null, changing
     // nothing, when some event due lies among those that wait.
-    const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, uint32_t& count) {
-        const int64_t blockEnd = blockStart + frames;
+    const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, int32_t delay, uint32_t& count) {
+        const int64_t blockEnd = blockStart + frames - delay;
         uint32_t end = first;
-        while (end < size && dueAt[end] < blockEnd) ++end;
+        while (end < size && sentAt[end] < blockEnd) ++end;
         for (uint32_t i = end; i < size; ++i) {
-            if (dueAt[i] < blockEnd) return nullptr;
+            if (sentAt[i] < blockEnd) return nullptr;
         }
         const int32_t lastFrame = std::max(frames - 1, 0);
         vst2::VstMidiEvent* due = &events[first];
         count = end - first;
-        for (uint32_t i = 0; i < count; ++i) due[i].deltaFrames = offsetInBlock(first + i, blockStart, lastFrame);
+        for (uint32_t i = 0; i < count; ++i) {
+            due[i].deltaFrames = offsetInBlock(first + i, blockStart - delay, lastFrame);
+        }
         sortByOffset(due, count);
         first = end;
         if (first == size) first = size = 0;
         return due;
     }
 
-    // The latest due frame among the events that wait; false when none waits.
-    bool latestDue(int64_t& frame) const {
+    // The latest frame an event that waits was sent at; false when none waits.
+    bool latestSent(int64_t& frame) const {
         if (first == size) return false;
-        frame = *std::max_element(&dueAt[first], &dueAt[size]);
+        frame = *std::max_element(&sentAt[first], &sentAt[size]);
         return true;
     }
 
@@ -120,15 +122,16 @@ public:
     }
 
 private:
-    int32_t offsetInBlock(uint32_t i, int64_t blockStart, int32_t lastFrame) const {
-        return static_cast<int32_t>(std::clamp<int64_t>(dueAt[i] - blockStart, 0, lastFrame));
+    // Where in the block an event falls; `sentBlockStart`: the block's start less the delay.
+    int32_t offsetInBlock(uint32_t i, int64_t sentBlockStart, int32_t lastFrame) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(sentAt[i] - sentBlockStart, 0, lastFrame));
     }
 
     // The events kept are [first, size).
     uint32_t first = 0;
     uint32_t size = 0;
     vst2::VstMidiEvent events[kCapacity]{};
-    int64_t dueAt[kCapacity]{};
+    int64_t sentAt[kCapacity]{};
 };
 
 }  // namespace brinmesh

@@ -182,8 +182,7 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
         inputLost = true;
         return;
     }
-    // Played one block after the sender's, at the same offset.
-    const uint32_t scheduled = received.add(events, count, cycleStartOf(stamp) + routedDelay);
+    const uint32_t scheduled = received.add(events, count, cycleStartOf(stamp));
     if (scheduled < count) {
         countDrop(count - scheduled);
         inputLost = true;
@@ -200,7 +199,7 @@ void VSTPlugin::dropScheduled() {
 void VSTPlugin::mergeBlockInput() {
     // Without own MIDI to merge, what is due is taken where it lies.
     if (hostInput.empty()) {
-        blockInputEvents = received.takeDueInPlace(blockTimeline, blockFrames, blockInputCount);
+        blockInputEvents = received.takeDueInPlace(blockTimeline, blockFrames, routedDelay, blockInputCount);
         if (blockInputEvents != nullptr) return;
     }
     const int32_t lastFrame = std::max(blockFrames - 1, 0);
@@ -209,7 +208,7 @@ void VSTPlugin::mergeBlockInput() {
         blockInput[i] = hostInput[i];
         blockInput[i].deltaFrames = std::clamp(blockInput[i].deltaFrames, 0, lastFrame);
     }
-    count += received.takeDue(blockTimeline, blockFrames, &blockInput[count]);
+    count += received.takeDue(blockTimeline, blockFrames, routedDelay, &blockInput[count]);
     sortByOffset(blockInput, count);
     blockInputCount = count;
     blockInputEvents = blockInput;
@@ -299,11 +298,12 @@ void VSTPlugin::routeOutput() {
     // A sender that went away may have sent notes that still wait here: they
     // are released again once they have played.
     int64_t latestWaiting = 0;
-    if (releaseFlagged && received.latestDue(latestWaiting)) {
+    if (releaseFlagged && received.latestSent(latestWaiting)) {
         releaseAgainAfter = releaseAgainPending ? std::max(releaseAgainAfter, latestWaiting) : latestWaiting;
         releaseAgainPending = true;
     }
-    const bool waitingReleased = releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter;
+    const bool waitingReleased =
+        releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter + routedDelay;
     if (waitingReleased) releaseAgainPending = false;
     if (releaseRequested || releaseFlagged || waitingReleased || inputLost || muteBlocksLeft == 2) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.

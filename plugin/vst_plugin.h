@@ -178,7 +178,7 @@ private:
     TimelinePoint previousHostEnd;
     // The host skipped this instance's blocks since its previous one.
     bool missedCycles = false;
-    // Notes a departed sender sent still wait: release again after the frame they are due at.
+    // Notes a departed sender sent still wait: release again once what was sent up to this frame has played.
     bool releaseAgainPending = false;
     int64_t releaseAgainAfter = 0;
     uint32_t muteRequestsSeen = 0;

@@ -2,6 +2,7 @@
 // that must reach only the receivers they are owed to, tracks whose blocks
 // the host skips or suspends while others play on, and floods that fill every
 // ring. Every host output stays balanced and nothing is left sounding.
+#include <cstddef>
 #include <random>
 
 #include "plugin/route_stats.h"
@@ -199,6 +200,144 @@ TEST_F(HostileHostTest, AFloodLosesEventsButLeavesNoNoteHangingAnywhere) {
         lost += stats.inputRingDrops + stats.outputDrops;
     }
     EXPECT_GT(lost, 0u) << "the flood was meant to overflow";
+}
+
+
+// A Send track that goes away, or starts over, at any moment of the cycle; own
+// MIDI handed over for a block the host then does not run, or before a
+// suspend; a mode switched between the MIDI and the block: at the end, with
+// every key let go, the sender's and the receiver's hosts hear nothing sounding.
+enum class Moment {
+    suspendedBeforeTheReceiversBlock,
+    closedBeforeTheReceiversBlock,
+    closedBetweenCyclesReceiverFirst,
+    resumedAgainWithoutSuspend,
+    batchForABlockNotRun,
+    batchBeforeSuspendAndResume,
+    switchedToReceiveBetweenMidiAndBlock,
+};
+
+struct MomentCase {
+    const char* name;
+    Moment moment;
+
+    friend void PrintTo(const MomentCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class SenderMoment : public HostileHostTest, public ::testing::WithParamInterface<MomentCase> {};
+
+TEST_P(SenderMoment, NothingIsLeftSoundingAtEitherHost) {
+    const Moment moment = GetParam().moment;
+    // Where the sender's own host hears its MIDI, it must be left silent too.
+    const bool ownHostHears = moment == Moment::batchForABlockNotRun || moment == Moment::batchBeforeSuspendAndResume;
+    // Placed as a host's tracks start, in the cycle from their first block on.
+    const auto place = [&](float mode, bool thru) -> HostedInstance& {
+        HostedInstance& instance = create();
+        instance.setParameter(kMode, mode);
+        instance.setParameter(kPort, 2 * 0.125f);
+        instance.setParameter(kThru, thru ? 1.0f : 0.0f);
+        return instance;
+    };
+    HostedInstance* sender = &place(kSend, ownHostHears);
+    HostedInstance& receiver = place(kReceive, false);
+    HostEar senderEar, receiverEar;
+    const auto block = [&](HostedInstance* instance, const std::vector<vst2::VstMidiEvent>& events) {
+        instance->sendEvents(events);
+        instance->processReplacing(kBlock);
+        (instance == sender ? senderEar : receiverEar).hear(instance->takeMidiOut());
+    };
+    // The note the sender's host plays just before the moment, at offset 47;
+    // the musician lets go of it afterwards unless its note-off came already.
+    vst2::VstMidiEvent lateNote = noteOn(0, 60);
+    lateNote.deltaFrames = 47;
+    // Cycles as a host runs them, past the mute new settings start; the
+    // receiver first where the moment comes with the receiver first.
+    const bool receiverFirst = moment == Moment::closedBetweenCyclesReceiverFirst;
+    for (int i = 0; i < 3; ++i) {
+        if (!receiverFirst) block(sender, {});
+        block(&receiver, {});
+        if (receiverFirst) block(sender, {});
+    }
+    bool keyReleased = false;
+    bool senderRuns = true;
+    switch (moment) {
+        case Moment::suspendedBeforeTheReceiversBlock:
+            block(sender, {lateNote});
+            sender->suspend();
+            senderRuns = false;
+            block(&receiver, {});
+            break;
+        case Moment::closedBeforeTheReceiversBlock:
+            block(sender, {lateNote});
+            close(*sender);
+            senderRuns = false;
+            block(&receiver, {});
+            break;
+        case Moment::closedBetweenCyclesReceiverFirst:
+            block(&receiver, {});
+            block(sender, {lateNote});
+            close(*sender);
+            senderRuns = false;
+            break;
+        case Moment::resumedAgainWithoutSuspend:
+            block(sender, {lateNote});
+            block(&receiver, {});
+            sender->resume();
+            break;
+        case Moment::batchForABlockNotRun:
+            sender->sendEvents(std::span(&lateNote, 1));
+            block(sender, {noteOff(0, 60)});
+            keyReleased = true;
+            break;
+        case Moment::batchBeforeSuspendAndResume:
+            sender->sendEvents(std::span(&lateNote, 1));
+            sender->suspend();
+            sender->resume();
+            block(sender, {noteOff(0, 60)});
+            keyReleased = true;
+            break;
+        case Moment::switchedToReceiveBetweenMidiAndBlock:
+            sender->sendEvents(std::span(&lateNote, 1));
+            sender->setParameter(kMode, kReceive);
+            block(sender, {});
+            break;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (senderRuns) block(sender, keyReleased ? std::vector<vst2::VstMidiEvent>{} : std::vector{noteOff(0, 60)});
+        keyReleased = true;
+        block(&receiver, {});
+    }
+    EXPECT_TRUE(senderEar.fault.empty()) << senderEar.fault;
+    EXPECT_EQ(senderEar.stillSounding(), 0) << "at the sender's host";
+    EXPECT_TRUE(receiverEar.fault.empty()) << receiverEar.fault;
+    EXPECT_EQ(receiverEar.stillSounding(), 0) << "at the receiver's host";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SenderMoment,
+    ::testing::Values(MomentCase{"SuspendedBeforeTheReceiversBlock", Moment::suspendedBeforeTheReceiversBlock},
+                      MomentCase{"ClosedBeforeTheReceiversBlock", Moment::closedBeforeTheReceiversBlock},
+                      MomentCase{"ClosedBetweenCyclesReceiverFirst", Moment::closedBetweenCyclesReceiverFirst},
+                      MomentCase{"ResumedAgainWithoutSuspend", Moment::resumedAgainWithoutSuspend},
+                      MomentCase{"BatchForABlockNotRun", Moment::batchForABlockNotRun},
+                      MomentCase{"BatchBeforeSuspendAndResume", Moment::batchBeforeSuspendAndResume},
+                      MomentCase{"SwitchedToReceiveBetweenMidiAndBlock", Moment::switchedToReceiveBetweenMidiAndBlock}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A caller built when the statistics record was shorter gets the fields that fit.
+TEST_F(HostileHostTest, AStatisticsQueryWithAnOlderShorterRecordGetsTheFieldsThatFit) {
+    HostedInstance& instance = create();
+    const auto ask = [&](RouteStats& stats) {
+        return instance.dispatch(vst2::effVendorSpecific, kRouteStatsIndex, kRouteStatsValue, &stats);
+    };
+    RouteStats stats{};
+    stats.structSize = static_cast<int32_t>(offsetof(RouteStats, staleDiscards));
+    stats.staleDiscards = 12345;
+    ASSERT_EQ(ask(stats), 1);
+    EXPECT_EQ(stats.slot, slotOf(instance));
+    EXPECT_EQ(stats.staleDiscards, 12345u) << "written past the record";
+    stats.structSize = 4;
+    EXPECT_EQ(ask(stats), 0) << "a record too short for the slot";
 }
 
 }  // namespace
