@@ -34,10 +34,6 @@ public:
     bool empty() const { return size == 0; }
     // Events that no receiver may have.
     uint32_t onlyOwnHost() const { return onlyOwnHostCount; }
-    // Places every event at offset 0, keeping their order.
-    void moveToStart() {
-        for (uint32_t i = 0; i < size; ++i) events[i].deltaFrames = 0;
-    }
     void clear() {
         size = 0;
         onlyOwnHostCount = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -30,8 +31,8 @@ public:
     static constexpr uint32_t kCapacity = 512;
 
     // Adds as many of the run's events as fit, each sent at `sentBase` plus
-    // its offset; returns how many.
-    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, int64_t sentBase) {
+    // its offset, the run being of the sender's cycle `stamp`; returns how many.
+    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, uint32_t stamp, int64_t sentBase) {
         if (size + count > kCapacity && first > 0) {
             // Move what is kept to the front to make room.
             std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
@@ -39,9 +40,21 @@ public:
             size -= first;
             first = 0;
         }
+        // Where a cycle started is an estimate when the receiver did not run
+        // in it: a later cycle's events are never placed before an earlier
+        // one's, so no note-off overtakes its note-on.
+        if (!anyStamp || static_cast<int32_t>(stamp - newestStamp) > 0) {
+            notBeforeNewest = std::max(notBeforeNewest, latestOfNewest);
+            newestStamp = stamp;
+            anyStamp = true;
+        }
+        const int64_t notBefore = stamp == newestStamp ? notBeforeNewest : INT64_MIN;
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
-        for (uint32_t i = 0; i < taken; ++i) sentAt[size + i] = sentBase + run[i].deltaFrames;
+        for (uint32_t i = 0; i < taken; ++i) {
+            sentAt[size + i] = std::max(sentBase + run[i].deltaFrames, notBefore);
+            if (stamp == newestStamp) latestOfNewest = std::max(latestOfNewest, sentAt[size + i]);
+        }
         size += taken;
         return taken;
     }
@@ -114,10 +127,13 @@ public:
         return true;
     }
 
-    // Forgets everything; returns how many events that was.
+    // Forgets everything, the order of cycles too (a receiver moving to
+    // another port counts that port's cycles); returns how many events that was.
     uint32_t clear() {
         const uint32_t dropped = size - first;
         first = size = 0;
+        latestOfNewest = notBeforeNewest = INT64_MIN;
+        anyStamp = false;
         return dropped;
     }
 
@@ -127,6 +143,12 @@ private:
         return static_cast<int32_t>(std::clamp<int64_t>(sentAt[i] - sentBlockStart, 0, lastFrame));
     }
 
+    // The newest sender cycle added, the latest frame one of its events was
+    // sent at, and the frame no event of it goes before.
+    bool anyStamp = false;
+    uint32_t newestStamp = 0;
+    int64_t latestOfNewest = INT64_MIN;
+    int64_t notBeforeNewest = INT64_MIN;
     // The events kept are [first, size).
     uint32_t first = 0;
     uint32_t size = 0;

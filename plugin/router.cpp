@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "plugin/midi_message.h"
@@ -29,17 +30,21 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
         // What was handed over before a suspend or resume is not played after it.
         hostInput.clear();
         hostInputLifecycle = lifecycle;
-    } else {
-        // A batch for a block the host did not process comes before this one, whatever its offsets.
-        hostInput.moveToStart();
     }
+    // A second batch before the block runs (the host split its MIDI, or did
+    // not run the block the first was for) plays after the first, whatever
+    // its offsets: a note-off never overtakes its note-on.
+    int32_t notBefore = INT32_MIN;
+    for (uint32_t i = 0; i < hostInput.count(); ++i) notBefore = std::max(notBefore, hostInput[i].deltaFrames);
 
     // The event array is as long as the host says; index it through a pointer.
     vst2::VstEvent* const* list = events->events;
     for (int32_t i = 0; i < events->numEvents; ++i) {
         const vst2::VstEvent* event = list[i];
         if (event == nullptr || event->type != vst2::kVstMidiType) continue;
-        if (!hostInput.push(*reinterpret_cast<const vst2::VstMidiEvent*>(event))) {
+        vst2::VstMidiEvent midiEvent = *reinterpret_cast<const vst2::VstMidiEvent*>(event);
+        midiEvent.deltaFrames = std::max(midiEvent.deltaFrames, notBefore);
+        if (!hostInput.push(midiEvent)) {
             countDrop();
             inputLost = true;
         }
@@ -167,9 +172,11 @@ TimelinePoint VSTPlugin::hostTimeline() {
 int64_t VSTPlugin::cycleStartOf(uint32_t stamp) const {
     const CycleStart& known = cycleStarts[stamp % kCycleStartsKept];
     if (known.known && known.cycle == stamp) return known.frame;
-    // A cycle this instance did not run in: as far from this one as its count says.
+    // A cycle this instance did not run in: as far from this one as its count
+    // says, and no later than the next (a sender on another thread may have
+    // opened it), so nothing waits for a cycle that is not coming.
     const int64_t thisCycle = blockTimeline - blockStart;
-    return thisCycle + int64_t{static_cast<int32_t>(stamp - cycle)} * routedDelay;
+    return thisCycle + int64_t{std::min(static_cast<int32_t>(stamp - cycle), 1)} * routedDelay;
 }
 
 void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
@@ -182,7 +189,7 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
         inputLost = true;
         return;
     }
-    const uint32_t scheduled = received.add(events, count, cycleStartOf(stamp));
+    const uint32_t scheduled = received.add(events, count, stamp, cycleStartOf(stamp));
     if (scheduled < count) {
         countDrop(count - scheduled);
         inputLost = true;
@@ -323,6 +330,7 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
         deliveredTo |= uint64_t{1} << (targets[i].slot - 1);
         deliveredGeneration[targets[i].slot - 1] = targets[i].generation;
     }
+    if (receiverCount > 0) deliveredPort = block.port;
     return receiverCount;
 }
 
@@ -335,9 +343,12 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
         peerBatch[peerCount++] = noteOff;
     });
     heldNotes.clear();
+    // The receivers count the cycles of the port the notes went out on, which
+    // a port change has just left.
+    const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort).now();
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
         const int32_t index = std::countr_zero(remaining);
-        if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], cycle);
+        if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], theirCycle);
     }
     deliveredTo = 0;
 }

@@ -200,9 +200,11 @@ private:
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
     // The receivers this instance has sent to since its last release, with
-    // the membership each had: its release note-offs go to them and no others.
+    // the membership each had and their port: its release note-offs go to
+    // them and no others.
     uint64_t deliveredTo = 0;
     uint32_t deliveredGeneration[ReceiverList::kCapacity]{};
+    int32_t deliveredPort = 0;
     HeldNoteTable heldNotes;
     vst2::VstMidiEvent peerBatch[kRingCapacity]{};
     struct HostBatch {
