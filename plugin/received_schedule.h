@@ -48,12 +48,21 @@ public:
             newestStamp = stamp;
             anyStamp = true;
         }
-        const int64_t notBefore = stamp == newestStamp ? notBeforeNewest : INT64_MIN;
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
+        int32_t earliestOffset = INT32_MAX;
+        int32_t latestOffset = INT32_MIN;
         for (uint32_t i = 0; i < taken; ++i) {
-            sentAt[size + i] = std::max(sentBase + run[i].deltaFrames, notBefore);
-            if (stamp == newestStamp) latestOfNewest = std::max(latestOfNewest, sentAt[size + i]);
+            sentAt[size + i] = sentBase + run[i].deltaFrames;
+            earliestOffset = std::min(earliestOffset, run[i].deltaFrames);
+            latestOffset = std::max(latestOffset, run[i].deltaFrames);
+        }
+        if (stamp == newestStamp && taken > 0) {
+            // Only where the estimate of a cycle's start went wrong.
+            if (sentBase + earliestOffset < notBeforeNewest) {
+                for (uint32_t i = 0; i < taken; ++i) sentAt[size + i] = std::max(sentAt[size + i], notBeforeNewest);
+            }
+            latestOfNewest = std::max({latestOfNewest, sentBase + latestOffset, notBeforeNewest});
         }
         size += taken;
         return taken;

@@ -1,153 +1,696 @@
-// Random sessions of notes at random offsets, controllers, setting changes,
-// panic, suspends, chunk restores, creations and closes over eight or more
-// instances run in a random order each cycle, on one or two threads: every
-// host output stays balanced, and once everything is suspended nothing hangs.
+// Random sessions of six tracks whose hosts play keys while doing what hosts do
+// to a plug-in, GUI calls mid-cycle and uneven, skipped or split blocks included:
+// every host output stays balanced, and once every key is released nothing sounds.
 #include <algorithm>
 #include <array>
-#include <map>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "host/host_callback.h"
+#include "host/host_time.h"
 #include "plugin/route_stats.h"
+#include "tests/plugin/cycle_barrier.h"
 #include "tests/plugin/host_ear.h"
 #include "tests/plugin/plugin_fixture.h"
 
 namespace brinmesh::testing {
 namespace {
 
-constexpr int kInstances = 8;
-constexpr int kPorts = 3;  // few ports, so instances meet often
+constexpr int kTracks = 6;
+// A session is phrases of random cycles, each ended by every key released
+// and checked: a note left hanging is found before a later release or a
+// replay of the same key can hide it.
+constexpr int kPhrases = 4;
+constexpr int kCyclesPerPhrase = 50;
+constexpr int kPorts = 2;  // few ports, so senders and receivers meet often
+constexpr int kChannels = 2;
+constexpr int kLowestNote = 60;
+constexpr int kNotes = 12;
+// The size announced with effSetBlockSize, and the sizes hosts then actually
+// use in turn: a 128-frame cycle after a 192-frame one is where a late note
+// of the long cycle meets an early note-off of the short one.
+constexpr int32_t kAnnouncedBlockSize = 192;
+constexpr std::array<int32_t, 4> kCycleFrames{128, 128, 192, 192};
+// Cycles run after the release, enough for the one-cycle delay, merged short
+// cycles and two muted blocks to pass.
+constexpr int kCyclesAfterRelease = 6;
+constexpr float kSampleRate = 48000.0f;
+
+// What the host tells a plug-in of time: nothing, a rolling transport, one
+// that stands still while the musician plays, or one that loops back.
+enum class Timeline { none, rolling, stopped, looping };
+constexpr const char* kTimelineNames[] = {"none", "rolling", "stopped", "looping"};
+constexpr int kCyclesPerLoop = 23;
+
+constexpr int keyOf(int channel, int note) { return channel * 128 + note; }
+int keyOf(const vst2::VstMidiEvent& event) { return keyOf(event.midiData[0] & 0x0F, event.midiData[1] & 0x7F); }
+bool startsNote(const vst2::VstMidiEvent& event) {
+    return (static_cast<uint8_t>(event.midiData[0]) & 0xF0) == 0x90 && event.midiData[2] != 0;
+}
+bool endsNote(const vst2::VstMidiEvent& event) {
+    const int kind = static_cast<uint8_t>(event.midiData[0]) & 0xF0;
+    return kind == 0x80 || (kind == 0x90 && event.midiData[2] == 0);
+}
+
+std::string describe(const vst2::VstMidiEvent& event) {
+    const int status = static_cast<uint8_t>(event.midiData[0]);
+    const int data1 = static_cast<uint8_t>(event.midiData[1]);
+    const int data2 = static_cast<uint8_t>(event.midiData[2]);
+    std::ostringstream text;
+    switch (status & 0xF0) {
+        case 0x90: text << (data2 > 0 ? "on " : "on0 "); break;
+        case 0x80: text << "off "; break;
+        default: text << "cc" << data1 << ' '; break;
+    }
+    if ((status & 0xE0) == 0x80) text << (status & 0x0F) << '/' << data1;
+    text << '@' << event.deltaFrames;
+    return text.str();
+}
+
+// The sessions CI runs, or sessions 1 to BRINMESH_SESSIONS for a longer run by hand.
+std::vector<uint32_t> sessionSeeds() {
+    std::vector<uint32_t> seeds;
+    if (const char* sessions = std::getenv("BRINMESH_SESSIONS")) {
+        const long count = std::strtol(sessions, nullptr, 10);
+        for (long seed = 1; seed <= count; ++seed) seeds.push_back(static_cast<uint32_t>(seed));
+        return seeds;
+    }
+    for (uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+    // Rare in the range: a sender suspended (208) or closed (297) between
+    // cycles while its late note still waits at a receiver.
+    seeds.insert(seeds.end(), {208, 297});
+    return seeds;
+}
+
+// A host's second process thread, alive for the whole session (a thread
+// started per cycle costs more than the cycle under the sanitizers).
+class SecondProcessThread {
+public:
+    SecondProcessThread() : thread([this] { serve(); }) {}
+    ~SecondProcessThread() {
+        stopping = true;
+        start.arriveAndWait();
+        thread.join();
+    }
+    SecondProcessThread(const SecondProcessThread&) = delete;
+    SecondProcessThread& operator=(const SecondProcessThread&) = delete;
+
+    // Runs `theirs` on this thread while the caller runs `ours`; returns when both are done.
+    template <typename Ours>
+    void share(std::function<void()> theirs, Ours&& ours) {
+        work = std::move(theirs);
+        start.arriveAndWait();
+        ours();
+        end.arriveAndWait();
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            start.arriveAndWait();
+            if (stopping) return;
+            work();
+            end.arriveAndWait();
+        }
+    }
+
+    CycleBarrier start{2};
+    CycleBarrier end{2};
+    // Written before `start`, read after it: the barrier orders them.
+    std::function<void()> work;
+    bool stopping = false;
+    std::thread thread;
+};
 
 class NoteBalanceProperty : public PluginTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     struct Track {
-        HostedInstance* instance;
+        std::string name;
+        HostedInstance* instance = nullptr;
         HostEar ear;
+        // The cycle in which the ear last heard each key's note-on, and what
+        // it heard since the log last took it, to show where a hanging note came from.
+        std::array<int, 16 * 128> noteOnHeardIn{};
+        std::vector<std::string> heardLines;
+        // What the track's host did with its keyboard.
+        std::set<int> keysDown;
+        std::set<int> keysEverPlayed;
+        // The settings the host last gave the instance.
+        bool receive = false;
+        int port = 0;
+        bool thru = false;
+        // -1 while running; else the cycles the host leaves it suspended.
+        int suspendedCycles = -1;
+
+        bool sends() const { return !receive; }
     };
 
-    void SetUp() override { random.seed(GetParam()); }
+    // What the host does with one track in one cycle.
+    struct Turn {
+        Track* track = nullptr;
+        // The blocks the host runs; none when it skips the track this cycle.
+        std::vector<int32_t> blocks;
+        // One batch per block; or a single batch the host hands over and then runs no block for.
+        std::vector<std::vector<vst2::VstMidiEvent>> batches;
+        std::optional<std::pair<int32_t, int>> settingBetweenEventsAndProcess;
+        bool accumulating = false;
+        std::string plan;
+    };
+
+    enum class GuiCall { None, Suspend, SuspendAndResume, Close };
+
+    void SetUp() override {
+        random.seed(GetParam());
+        timeline = static_cast<Timeline>(pick(4));
+        if (GetParam() % 2 == 1) secondThread = std::make_unique<SecondProcessThread>();
+        tracks.resize(kTracks);
+        for (int i = 0; i < kTracks; ++i) {
+            tracks[i].name = {'t', static_cast<char>('0' + i)};
+            tracks[i].instance = &createInstance();
+        }
+    }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    bool chance(double probability) { return std::bernoulli_distribution(probability)(random); }
+    template <typename Item>
+    Item* pickFrom(std::vector<Item*>& items) {
+        return items.empty() ? nullptr : items[pick(static_cast<int>(items.size()))];
+    }
 
-    void addTrack() { tracks.push_back(Track{&create(), {}}); }
+    // As a host makes an instance: announced block size, resumed, program set.
+    HostedInstance& createInstance() {
+        std::string error;
+        auto made = HostedInstance::create(pluginLibrary(), error);
+        if (!made) throw std::runtime_error("the plug-in made no instance: " + error);
+        made->open();
+        made->setSampleRate(kSampleRate);
+        made->setBlockSize(kAnnouncedBlockSize);
+        made->resume();
+        made->setProgram(0);
+        instances.push_back(std::move(made));
+        return *instances.back();
+    }
 
-    std::vector<vst2::VstMidiEvent> randomMidi() {
+    void note(const std::string& line) {
+        std::ostringstream entry;
+        entry << 'c' << cycleIndex << ' ' << line;
+        sessionLog.push_back(entry.str());
+    }
+
+    std::string settingsOf(const Track& track) const {
+        return std::string(track.receive ? "R" : "S") + std::to_string(track.port) + (track.thru ? "+thru" : "");
+    }
+
+    bool hasReceiverOn(int port, const Track* except) const {
+        return std::any_of(tracks.begin(), tracks.end(), [&](const Track& track) {
+            return &track != except && track.receive && track.port == port && track.suspendedCycles < 0;
+        });
+    }
+
+    void listen(Track& track) {
+        const std::vector<vst2::VstMidiEvent> heard = track.instance->takeMidiOut();
+        for (const auto& event : heard) {
+            if (startsNote(event)) track.noteOnHeardIn[keyOf(event)] = cycleIndex;
+        }
+        for (const auto& event : heard) track.heardLines.push_back(track.name + " heard " + describe(event));
+        track.ear.hear(heard);
+    }
+
+    // On the test's own thread: the log is not shared with the second process thread.
+    void logHeard(Track& track) {
+        for (const std::string& line : track.heardLines) note(line);
+        track.heardLines.clear();
+    }
+
+    // A batch of what a musician plays in `frames`: mostly notes, some
+    // released soon after (so notes shorter than a cycle are common), a
+    // velocity-0 note-on now and then as the note-off, stray note-offs and
+    // controllers. The host's keyboard follows it in order of offset.
+    std::vector<vst2::VstMidiEvent> playKeys(Track& track, int32_t frames) {
         std::vector<vst2::VstMidiEvent> events;
-        const int count = 1 + pick(5);
+        const int count = 1 + pick(4);
         for (int i = 0; i < count; ++i) {
-            const int channel = pick(2);
-            const int note = 60 + pick(6);
-            switch (pick(5)) {
-                case 0:
-                case 1: events.push_back(noteOn(channel, note, 1 + pick(127))); break;
-                case 2: events.push_back(noteOff(channel, note)); break;
-                case 3: events.push_back(noteOn(channel, note, 0)); break;
-                default: events.push_back(controller(channel, pick(100), pick(128))); break;
+            const int roll = pick(10);
+            int channel = pick(kChannels);
+            int noteNumber = kLowestNote + pick(kNotes);
+            if (roll < 4 && !track.keysDown.empty()) {
+                auto down = track.keysDown.begin();
+                std::advance(down, pick(static_cast<int>(track.keysDown.size())));
+                channel = *down / 128;
+                noteNumber = *down % 128;
+                events.push_back(pick(3) == 0 ? noteOn(channel, noteNumber, 0)
+                                              : noteOff(channel, noteNumber, pick(2) * 64));
+            } else if (roll < 8) {
+                events.push_back(noteOn(channel, noteNumber, 1 + pick(127)));
+            } else if (roll == 8) {
+                events.push_back(noteOff(channel, noteNumber));
+            } else {
+                events.push_back(controller(channel, pick(120), pick(128)));
             }
-            events.back().deltaFrames = pick(kBlock);
+            events.back().deltaFrames = pick(frames);
         }
         std::stable_sort(events.begin(), events.end(),
                          [](const auto& a, const auto& b) { return a.deltaFrames < b.deltaFrames; });
+        for (const auto& event : events) {
+            if (startsNote(event)) {
+                track.keysDown.insert(keyOf(event));
+                track.keysEverPlayed.insert(keyOf(event));
+            } else if (endsNote(event)) {
+                track.keysDown.erase(keyOf(event));
+            }
+        }
         return events;
     }
 
-    std::vector<uint8_t> randomChunk() {
-        std::vector<uint8_t> chunk(61, 0);
-        chunk[0] = 'r';
-        chunk[48] = static_cast<uint8_t>(pick(2));
-        chunk[49] = static_cast<uint8_t>(pick(kPorts));
-        chunk[50] = static_cast<uint8_t>(pick(2));
-        return chunk;
+    static bool startsANote(const Turn& turn) {
+        return std::any_of(turn.batches.begin(), turn.batches.end(),
+                           [](const auto& batch) { return std::any_of(batch.begin(), batch.end(), startsNote); });
     }
 
-    // One step of a session: something happens, then every track runs a block.
-    void step(std::string& what) {
-        Track& track = tracks[pick(static_cast<int>(tracks.size()))];
-        HostedInstance& instance = *track.instance;
-        const int action = pick(20);
-        if (action < 9) {
-            what = "midi";
-            instance.sendEvents(randomMidi());
-        } else if (action < 11) {
-            what = "mode";
-            instance.setParameter(kMode, static_cast<float>(pick(2)));
-        } else if (action < 13) {
-            what = "port";
-            instance.setParameter(kPort, static_cast<float>(pick(kPorts)) * 0.125f);
-        } else if (action < 15) {
-            what = "thru";
-            instance.setParameter(kThru, static_cast<float>(pick(2)));
-        } else if (action == 15) {
-            what = "panic";
-            instance.setParameter(kPanic, 1.0f);
-        } else if (action == 16) {
-            what = "suspend";
-            instance.suspend();
-            instance.resume();
-        } else if (action == 17) {
-            what = "chunk";
-            instance.setChunk(randomChunk(), false);
-        } else {
-            what = "close and create";
-            close(instance);
-            tracks.erase(std::find_if(tracks.begin(), tracks.end(), [&](const Track& t) { return t.instance == &instance; }));
-            addTrack();
+    void setSetting(Track& track, int32_t index, int value) {
+        if (index == kMode) track.receive = value != 0;
+        if (index == kPort) track.port = value;
+        if (index == kThru) track.thru = value != 0;
+    }
+
+    static float parameterValue(int32_t index, int value) {
+        return index == kPort ? static_cast<float>(value) * 0.125f : static_cast<float>(value);
+    }
+
+    void changeSetting(Track& track, int32_t index, int value) {
+        setSetting(track, index, value);
+        track.instance->setParameter(index, parameterValue(index, value));
+    }
+
+    std::pair<int32_t, int> randomSetting() {
+        switch (pick(3)) {
+            case 0: return {kMode, pick(2)};
+            case 1: return {kPort, pick(kPorts)};
+            default: return {kThru, pick(2)};
         }
-        runRound();
     }
 
-    // One cycle in a random order; on odd seeds two threads share it, as
-    // hosts with several process threads do.
-    void runRound() {
-        std::vector<Track*> order;
-        for (Track& track : tracks) order.push_back(&track);
-        std::shuffle(order.begin(), order.end(), random);
-        const auto runEvery = [&order](size_t first, size_t step) {
-            for (size_t i = first; i < order.size(); i += step) {
-                order[i]->instance->processReplacing(kBlock);
-                order[i]->ear.hear(order[i]->instance->takeMidiOut());
+    void restoreRandomChunk(Track& track) {
+        // The host's stored bytes with other settings, as a preset or as a bank.
+        std::vector<uint8_t> chunk = track.instance->getChunk(false);
+        ASSERT_EQ(chunk.size(), 61u);
+        const bool preset = chance(0.5);
+        if (preset) chunk.pop_back();
+        const int mode = pick(2), port = pick(kPorts), thru = pick(2);
+        chunk[48] = static_cast<uint8_t>(mode);
+        chunk[49] = static_cast<uint8_t>(port);
+        chunk[50] = static_cast<uint8_t>(thru);
+        track.receive = mode != 0;
+        track.port = port;
+        track.thru = thru != 0;
+        track.instance->setChunk(chunk, preset);
+        note(track.name + " chunk -> " + settingsOf(track));
+    }
+
+    void closeAndRecreate(Track& track, const std::string& when) {
+        listen(track);
+        logHeard(track);
+        ASSERT_TRUE(track.ear.fault.empty()) << failureReport(track.name + " before its close: " + track.ear.fault);
+        close(*track.instance);
+        track.instance = &createInstance();
+        track.ear = HostEar{};
+        track.receive = false;
+        track.port = 0;
+        track.thru = false;
+        track.suspendedCycles = -1;
+        note(track.name + " closed " + when + " and made again");
+        // Hosts loading a project restore the new instance's chunk at once.
+        if (chance(0.5)) restoreRandomChunk(track);
+    }
+
+    // What the host's GUI thread does between two cycles.
+    void actBetweenCycles() {
+        Track& track = tracks[pick(kTracks)];
+        const int action = pick(16);
+        if (action < 3) {
+            changeSetting(track, kMode, pick(2));
+            note(track.name + " mode -> " + settingsOf(track));
+        } else if (action < 5) {
+            changeSetting(track, kPort, pick(kPorts));
+            note(track.name + " port -> " + settingsOf(track));
+        } else if (action < 7) {
+            changeSetting(track, kThru, pick(2));
+            note(track.name + " thru -> " + settingsOf(track));
+        } else if (action == 7) {
+            track.instance->setParameter(kPanic, 1.0f);
+            note(track.name + " panic");
+        } else if (action < 10) {
+            restoreRandomChunk(track);
+        } else if (action < 12) {
+            if (track.suspendedCycles >= 0) return;
+            track.instance->suspend();
+            track.suspendedCycles = pick(4);
+            note(track.name + " suspended for " + std::to_string(track.suspendedCycles) + " cycles");
+        } else if (action < 14) {
+            // effMainsChanged(1) again without a suspend, most often on a sender holding notes for receivers.
+            std::vector<Track*> holding;
+            for (Track& candidate : tracks) {
+                if (candidate.suspendedCycles < 0 && candidate.sends() && !candidate.keysDown.empty() &&
+                    hasReceiverOn(candidate.port, &candidate)) {
+                    holding.push_back(&candidate);
+                }
             }
-        };
-        if (GetParam() % 2 == 0) {
-            runEvery(0, 1);
+            Track* target = chance(0.8) && !holding.empty() ? pickFrom(holding) : &track;
+            if (target->suspendedCycles >= 0) return;
+            target->instance->resume();
+            note(target->name + " resumed again without a suspend (" + settingsOf(*target) + ")");
+        } else {
+            closeAndRecreate(track, "between cycles");
+        }
+    }
+
+    Turn planTurn(Track& track, int32_t frames) {
+        Turn turn;
+        turn.track = &track;
+        std::ostringstream plan;
+        plan << track.name << " " << settingsOf(track);
+        const bool plays = chance(track.keysDown.empty() ? 0.45 : 0.7);
+        if (chance(0.03)) {
+            plan << " skipped";
+        } else if (chance(0.03)) {
+            turn.batches.push_back(playKeys(track, frames));
+            plan << " events but no block:";
+        } else if (frames > 1 && chance(0.06)) {
+            const int32_t first = 1 + pick(frames - 1);
+            turn.blocks = {first, frames - first};
+            plan << " split " << first << "+" << frames - first << ":";
+        } else {
+            turn.blocks = {frames};
+        }
+        if (!turn.blocks.empty()) {
+            for (int32_t blockFrames : turn.blocks) {
+                turn.batches.push_back(plays ? playKeys(track, blockFrames) : std::vector<vst2::VstMidiEvent>{});
+            }
+            turn.accumulating = chance(0.25);
+        }
+        for (const auto& batch : turn.batches) {
+            plan << " [";
+            for (const auto& event : batch) plan << " " << describe(event);
+            plan << " ]";
+        }
+        turn.plan = plan.str();
+        return turn;
+    }
+
+    // On the thread that runs the block: the host's time for a block
+    // starting `intoCycle` frames into the cycle.
+    host::ProcessingScope timeOfBlock(vst2::VstTimeInfo& time, int32_t intoCycle) const {
+        const auto transport = timeline == Timeline::stopped ? host::Transport::stopped : host::Transport::rolling;
+        time = host::blockTime(transport, cycleStart + intoCycle, kSampleRate,
+                               static_cast<double>(cycleIndex) * 1e6 + intoCycle);
+        return host::ProcessingScope(host::kProcessLevelRealtime, timeline == Timeline::none ? nullptr : &time);
+    }
+
+    void runTurn(Turn& turn) {
+        HostedInstance& instance = *turn.track->instance;
+        vst2::VstTimeInfo time{};
+        if (turn.blocks.empty()) {
+            const host::ProcessingScope scope = timeOfBlock(time, 0);
+            if (!turn.batches.empty()) instance.sendEvents(turn.batches[0]);
             return;
         }
-        std::thread other(runEvery, 1, 2);
-        runEvery(0, 2);
-        other.join();
+        int32_t intoCycle = 0;
+        for (size_t block = 0; block < turn.blocks.size(); ++block) {
+            const host::ProcessingScope scope = timeOfBlock(time, intoCycle);
+            intoCycle += turn.blocks[block];
+            if (!turn.batches[block].empty()) instance.sendEvents(turn.batches[block]);
+            if (block == 0 && turn.settingBetweenEventsAndProcess) {
+                const auto [index, value] = *turn.settingBetweenEventsAndProcess;
+                instance.setParameter(index, parameterValue(index, value));
+            }
+            if (turn.accumulating) {
+                instance.process(turn.blocks[block]);
+            } else {
+                instance.processReplacing(turn.blocks[block]);
+            }
+            listen(*turn.track);
+        }
+    }
+
+    // Suspended tracks the host brings back, and the frames of this cycle.
+    int32_t openCycle() {
+        for (Track& track : tracks) {
+            if (track.suspendedCycles == 0) {
+                track.instance->resume();
+                track.suspendedCycles = -1;
+                note(track.name + " resumed");
+            } else if (track.suspendedCycles > 0) {
+                --track.suspendedCycles;
+            }
+        }
+        int32_t frames = kCycleFrames[static_cast<size_t>(cycleIndex) % kCycleFrames.size()];
+        // Now and then a host ends a loop or a buffer with a short block.
+        if (chance(0.04)) frames = 16 + pick(kAnnouncedBlockSize - 16);
+        note("frames " + std::to_string(frames) + " from " + std::to_string(cycleStart));
+        return frames;
+    }
+
+    void closeCycle(int32_t frames) {
+        cycleStart += frames;
+        if (timeline == Timeline::looping && cycleIndex % kCyclesPerLoop == 0) cycleStart = kAnnouncedBlockSize;
+    }
+
+    void playCycle(double actionChance) {
+        ++cycleIndex;
+        while (chance(actionChance)) {
+            actBetweenCycles();
+            if (HasFatalFailure()) return;
+        }
+        const int32_t frames = openCycle();
+        std::vector<Turn> turns;
+        for (Track& track : tracks) {
+            if (track.suspendedCycles < 0) turns.push_back(planTurn(track, frames));
+        }
+        if (turns.empty()) {
+            closeCycle(frames);
+            return;
+        }
+        std::shuffle(turns.begin(), turns.end(), random);
+
+        // A setting changed between a track's effProcessEvents and its block,
+        // most often a sender playing a note that becomes a receiver without thru.
+        if (chance(0.12)) {
+            std::vector<Turn*> playing;
+            for (Turn& turn : turns) {
+                if (!turn.blocks.empty() && startsANote(turn)) playing.push_back(&turn);
+            }
+            if (Turn* turn = pickFrom(playing)) {
+                std::pair<int32_t, int> setting = randomSetting();
+                if (turn->track->sends() && !turn->track->thru && chance(0.7)) setting = {kMode, 1};
+                setSetting(*turn->track, setting.first, setting.second);
+                turn->settingBetweenEventsAndProcess = setting;
+                const char* name = setting.first == kMode ? "mode" : setting.first == kPort ? "port" : "thru";
+                turn->plan += std::string(" then ") + name + " -> " + settingsOf(*turn->track) + " before its block";
+            }
+        }
+
+        // The GUI thread suspends or closes a sender after its block and
+        // before its receivers' blocks of the same cycle.
+        Turn* guiTarget = nullptr;
+        GuiCall guiCall = GuiCall::None;
+        if (chance(0.1)) {
+            std::vector<Turn*> senders, sounding;
+            for (Turn& turn : turns) {
+                if (turn.blocks.empty() || turn.settingBetweenEventsAndProcess || !turn.track->sends()) continue;
+                senders.push_back(&turn);
+                if (startsANote(turn) && hasReceiverOn(turn.track->port, turn.track)) sounding.push_back(&turn);
+            }
+            guiTarget = !sounding.empty() && chance(0.8) ? pickFrom(sounding) : pickFrom(senders);
+            if (guiTarget != nullptr) {
+                guiCall = static_cast<GuiCall>(1 + pick(3));
+                // Early in the order, so that its receivers mostly run after it.
+                const size_t at = static_cast<size_t>(pick(std::max<int>(1, static_cast<int>(turns.size()) / 2)));
+                const size_t from = static_cast<size_t>(guiTarget - turns.data());
+                std::swap(turns[at], turns[from]);
+                guiTarget = &turns[at];
+            }
+        }
+
+        for (const Turn& turn : turns) note(turn.plan);
+        // Hosts with several process threads share a cycle among them; GUI
+        // calls mid-cycle need the one thread's order.
+        if (secondThread && guiTarget == nullptr) {
+            const auto runEvery = [&turns, this](size_t first) {
+                for (size_t i = first; i < turns.size(); i += 2) runTurn(turns[i]);
+            };
+            secondThread->share([&] { runEvery(1); }, [&] { runEvery(0); });
+            for (Turn& turn : turns) logHeard(*turn.track);
+        } else {
+            for (Turn& turn : turns) {
+                runTurn(turn);
+                logHeard(*turn.track);
+                if (&turn != guiTarget) continue;
+                Track& track = *turn.track;
+                switch (guiCall) {
+                    case GuiCall::Suspend:
+                        track.instance->suspend();
+                        track.suspendedCycles = 1 + pick(3);
+                        note(track.name + " suspended after its block, mid-cycle, for " +
+                             std::to_string(track.suspendedCycles) + " cycles");
+                        break;
+                    case GuiCall::SuspendAndResume:
+                        track.instance->suspend();
+                        track.instance->resume();
+                        note(track.name + " suspended and resumed after its block, mid-cycle");
+                        break;
+                    case GuiCall::Close:
+                        closeAndRecreate(track, "after its block, mid-cycle,");
+                        if (HasFatalFailure()) return;
+                        break;
+                    case GuiCall::None: break;
+                }
+            }
+        }
+        closeCycle(frames);
+        checkBalanced();
+    }
+
+    // A cycle in which every track runs and the hosts play what `play` gives them.
+    template <typename Play>
+    void playAll(const std::string& what, Play&& play) {
+        ++cycleIndex;
+        const int32_t frames = openCycle();
+        note(what);
+        std::vector<Turn> turns;
+        for (Track& track : tracks) {
+            Turn turn;
+            turn.track = &track;
+            turn.blocks = {frames};
+            turn.batches.push_back(play(track));
+            turns.push_back(std::move(turn));
+        }
+        std::shuffle(turns.begin(), turns.end(), random);
+        for (Turn& turn : turns) {
+            runTurn(turn);
+            logHeard(*turn.track);
+        }
+        closeCycle(frames);
+    }
+
+    // Every host lets go of every key it ever played, on every channel it
+    // used, once everything runs again.
+    void releaseEveryKey() {
+        for (Track& track : tracks) {
+            if (track.suspendedCycles >= 0) {
+                track.instance->resume();
+                track.suspendedCycles = -1;
+                note(track.name + " resumed for the release");
+            }
+        }
+        const auto nothing = [](Track&) { return std::vector<vst2::VstMidiEvent>{}; };
+        playAll("every key released", [](Track& track) {
+            std::set<int> channels, notes;
+            for (int key : track.keysEverPlayed) {
+                channels.insert(key / 128);
+                notes.insert(key % 128);
+            }
+            std::vector<vst2::VstMidiEvent> events;
+            for (int channel : channels) {
+                for (int noteNumber : notes) events.push_back(noteOff(channel, noteNumber));
+            }
+            track.keysDown.clear();
+            return events;
+        });
+        for (int i = 0; i < kCyclesAfterRelease; ++i) playAll("every track runs", nothing);
+        checkBalanced();
+        if (HasFatalFailure()) return;
+        for (Track& track : tracks) {
+            const auto sounding = std::find(track.ear.sounding.begin(), track.ear.sounding.end(), true);
+            if (sounding == track.ear.sounding.end()) continue;
+            const int key = static_cast<int>(sounding - track.ear.sounding.begin());
+            ADD_FAILURE() << failureReport(track.name + " (" + settingsOf(track) + ") still sounds " +
+                                               std::to_string(track.ear.stillSounding()) + " notes; channel " +
+                                               std::to_string(key / 128) + " note " + std::to_string(key % 128) +
+                                               " since c" + std::to_string(track.noteOnHeardIn[key]),
+                                           track.noteOnHeardIn[key]);
+        }
+    }
+
+    // Balanced: no note-on for a note that sounds, and no note-off for one
+    // that does not (a stray note-off can end another voice of the same key
+    // in a host that counts them).
+    void checkBalanced() {
+        for (Track& track : tracks) {
+            ASSERT_TRUE(track.ear.fault.empty()) << failureReport(track.name + ": " + track.ear.fault);
+        }
+    }
+
+    // The session's log around `aroundCycle` (or its end), and the
+    // instances' lives after it, to tell the cause.
+    std::string failureReport(const std::string& what, int aroundCycle = -1) const {
+        std::ostringstream report;
+        report << "seed " << GetParam() << ", cycle " << cycleIndex << ": " << what << " (timeline "
+               << kTimelineNames[static_cast<int>(timeline)] << ")\n";
+        const int first = aroundCycle < 0 ? cycleIndex - 4 : aroundCycle - 4;
+        const int last = aroundCycle < 0 ? cycleIndex : aroundCycle + 1;
+        for (const std::string& line : sessionLog) {
+            const int lineCycle = std::atoi(line.c_str() + 1);
+            const bool lifeCall = line.find("suspend") != std::string::npos ||
+                                  line.find("resumed again") != std::string::npos ||
+                                  line.find("closed") != std::string::npos;
+            if ((lineCycle >= first && lineCycle <= last) || (lineCycle > last && lifeCall)) {
+                report << "  " << line << "\n";
+            }
+        }
+        return report.str();
     }
 
     std::mt19937 random;
     std::vector<Track> tracks;
+    // On odd seeds two process threads share the plain cycles.
+    std::unique_ptr<SecondProcessThread> secondThread;
+    int cycleIndex = 0;
+    Timeline timeline = Timeline::none;
+    // Where the cycle starts on the host's timeline.
+    int64_t cycleStart = 0;
+    std::vector<std::string> sessionLog;
 };
 
-TEST_P(NoteBalanceProperty, HostOutputsStayBalancedAndNothingHangsAfterSuspend) {
-    for (int i = 0; i < kInstances; ++i) addTrack();
-    for (int stepIndex = 0; stepIndex < 400; ++stepIndex) {
-        std::string what;
-        step(what);
-        for (size_t t = 0; t < tracks.size(); ++t) {
-            ASSERT_TRUE(tracks[t].ear.fault.empty())
-                << "seed " << GetParam() << ", step " << stepIndex << " (" << what << "), track " << t << ": "
-                << tracks[t].ear.fault;
+TEST_P(NoteBalanceProperty, EveryHostOutputStaysBalancedAndFallsSilentOnceEveryKeyIsReleased) {
+    for (int phrase = 0; phrase < kPhrases; ++phrase) {
+        // Calm phrases leave a fault standing until the release; busy ones provoke more.
+        const double actionChance = std::array<double, 3>{0.1, 0.25, 0.5}[static_cast<size_t>(pick(3))];
+        for (int i = 0; i < kCyclesPerPhrase; ++i) {
+            playCycle(actionChance);
+            if (HasFatalFailure()) return;
         }
+        releaseEveryKey();
+        if (HasFailure()) return;
     }
+    // And suspending everything leaves everything balanced too.
     for (Track& track : tracks) {
         track.instance->suspend();
         track.instance->resume();
     }
-    runRound();
-    runRound();
-    for (size_t t = 0; t < tracks.size(); ++t) {
-        EXPECT_TRUE(tracks[t].ear.fault.empty()) << "track " << t << ": " << tracks[t].ear.fault;
-        EXPECT_EQ(tracks[t].ear.stillSounding(), 0) << "seed " << GetParam() << ", track " << t;
-        const RouteStats stats = statsOf(*tracks[t].instance);
+    const auto nothing = [](Track&) { return std::vector<vst2::VstMidiEvent>{}; };
+    playAll("every track runs after a suspend", nothing);
+    playAll("every track runs", nothing);
+    for (Track& track : tracks) {
+        EXPECT_TRUE(track.ear.fault.empty()) << failureReport(track.name + ": " + track.ear.fault);
+        EXPECT_EQ(track.ear.stillSounding(), 0) << failureReport(track.name + " sounds after the suspend");
+        const RouteStats stats = statsOf(*track.instance);
         EXPECT_EQ(stats.inputRingDrops + stats.outputDrops, 0u) << "a drop would make the balance meaningless";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, NoteBalanceProperty, ::testing::Range(1u, 31u));
+INSTANTIATE_TEST_SUITE_P(Seeds, NoteBalanceProperty, ::testing::ValuesIn(sessionSeeds()),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace brinmesh::testing
