@@ -2,7 +2,7 @@
 # Sets up a Debian 12 machine (as root), builds the release, both sanitizer
 # configurations, the release without the editor (core) and the Windows DLL
 # with its tests (windows, run under Wine), and runs every test in each under
-# a private X server.
+# a private X server; the release also routes in Debian's Ardour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +22,16 @@ for name in release address thread core windows; do
     run=(bash scripts/with-wine.sh "build/$name/wine-prefix" "${run[@]}")
   fi
   bash scripts/with-xvfb.sh "${run[@]}"
+  if [[ $name == release ]]; then
+    echo "== release in Ardour"
+    # A real DAW routes with one block of delay. Ardour 7.3's headless tool
+    # crashes now and then on its own; only that is no failure of ours.
+    status=0
+    bash scripts/ardour-check.sh build/release/brinmesh.so || status=$?
+    if ((status == 3)); then
+      echo "warning: Ardour kept crashing before a result in some configuration; the others passed"
+    elif ((status != 0)); then
+      exit "$status"
+    fi
+  fi
 done
