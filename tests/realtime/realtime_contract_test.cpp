@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_callback.h"
 #include "plugin/program_record.h"
 #include "plugin/route_stats.h"
 #include "tests/plugin/plugin_fixture.h"
@@ -113,7 +114,11 @@ TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileT
         for (auto& rounds : controlRounds) {
             while (rounds.load() == 0) std::this_thread::yield();
         }
+        // The host tells the time, rolling, as a DAW does: each block asks for it.
+        vst2::VstTimeInfo time{};
+        const host::ProcessingScope timeline(host::kProcessLevelRealtime, &time);
         for (int block = 0; block < kAudioBlocks; ++block) {
+            time = host::blockTime(host::Transport::rolling, int64_t{block} * kBlock, 48000.0f, 0.0);
             const auto played = blockMidi(block, 7);
             const auto playedToSender = blockMidi(block, kSenderController);
             {
