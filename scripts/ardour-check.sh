@@ -24,16 +24,7 @@ receive_port=${BRINMESH_ARDOUR_RECEIVE_PORT:-$send_port}
 synth_file=/usr/lib/vst/Nekobi-vst.so
 synth=LXVST:Nekobi
 
-packages=(ardour dpf-plugins-vst python3)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  timeout 600 apt-get update -q
-  timeout 1200 apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-missing.sh ardour dpf-plugins-vst python3
 
 work=$(mktemp -d /tmp/brinmesh-ardour.XXXXXX)
 trap 'rm -rf "$work"' EXIT
