@@ -36,7 +36,7 @@ public:
         if (size + count > kCapacity && first > 0) {
             // Move what is kept to the front to make room.
             std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
-            std::memmove(&sentAt[0], &sentAt[first], (size - first) * sizeof(int64_t));
+            std::memmove(&cycleStartAt[0], &cycleStartAt[first], (size - first) * sizeof(int64_t));
             size -= first;
             first = 0;
         }
@@ -50,17 +50,16 @@ public:
         }
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
-        int32_t earliestOffset = INT32_MAX;
-        int32_t latestOffset = INT32_MIN;
-        for (uint32_t i = 0; i < taken; ++i) {
-            sentAt[size + i] = sentBase + run[i].deltaFrames;
-            earliestOffset = std::min(earliestOffset, run[i].deltaFrames);
-            latestOffset = std::max(latestOffset, run[i].deltaFrames);
-        }
+        std::fill_n(&cycleStartAt[size], taken, sentBase);
         if (stamp == newestStamp && taken > 0) {
+            // A sender writes each block's events in order of offset.
+            const int32_t earliestOffset = run[0].deltaFrames;
+            const int32_t latestOffset = run[taken - 1].deltaFrames;
             // Only where the estimate of a cycle's start went wrong.
             if (sentBase + earliestOffset < notBeforeNewest) {
-                for (uint32_t i = 0; i < taken; ++i) sentAt[size + i] = std::max(sentAt[size + i], notBeforeNewest);
+                for (uint32_t i = size; i < size + taken; ++i) {
+                    cycleStartAt[i] = std::max(sentAt(i), notBeforeNewest) - events[i].deltaFrames;
+                }
             }
             latestOfNewest = std::max({latestOfNewest, sentBase + latestOffset, notBeforeNewest});
         }
@@ -85,17 +84,17 @@ public:
         // What is due usually comes first and what waits after it: the waiting
         // events then stay where they are.
         uint32_t i = first;
-        while (i < size && sentAt[i] < blockEnd) take(i++);
+        while (i < size && sentAt(i) < blockEnd) take(i++);
         const uint32_t keptFrom = i;
         uint32_t kept = i;
         for (; i < size; ++i) {
-            if (sentAt[i] < blockEnd) {
+            if (sentAt(i) < blockEnd) {
                 take(i);
                 continue;
             }
             if (kept != i) {
                 events[kept] = events[i];
-                sentAt[kept] = sentAt[i];
+                cycleStartAt[kept] = cycleStartAt[i];
             }
             ++kept;
         }
@@ -113,9 +112,9 @@ public:
     const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, int32_t delay, uint32_t& count) {
         const int64_t blockEnd = blockStart + frames - delay;
         uint32_t end = first;
-        while (end < size && sentAt[end] < blockEnd) ++end;
+        while (end < size && sentAt(end) < blockEnd) ++end;
         for (uint32_t i = end; i < size; ++i) {
-            if (sentAt[i] < blockEnd) return nullptr;
+            if (sentAt(i) < blockEnd) return nullptr;
         }
         const int32_t lastFrame = std::max(frames - 1, 0);
         vst2::VstMidiEvent* due = &events[first];
@@ -132,7 +131,8 @@ public:
     // The latest frame an event that waits was sent at; false when none waits.
     bool latestSent(int64_t& frame) const {
         if (first == size) return false;
-        frame = *std::max_element(&sentAt[first], &sentAt[size]);
+        frame = sentAt(first);
+        for (uint32_t i = first + 1; i < size; ++i) frame = std::max(frame, sentAt(i));
         return true;
     }
 
@@ -147,9 +147,11 @@ public:
     }
 
 private:
+    int64_t sentAt(uint32_t i) const { return cycleStartAt[i] + events[i].deltaFrames; }
+
     // Where in the block an event falls; `sentBlockStart`: the block's start less the delay.
     int32_t offsetInBlock(uint32_t i, int64_t sentBlockStart, int32_t lastFrame) const {
-        return static_cast<int32_t>(std::clamp<int64_t>(sentAt[i] - sentBlockStart, 0, lastFrame));
+        return static_cast<int32_t>(std::clamp<int64_t>(sentAt(i) - sentBlockStart, 0, lastFrame));
     }
 
     // The newest sender cycle added, the latest frame one of its events was
@@ -162,7 +164,8 @@ private:
     uint32_t first = 0;
     uint32_t size = 0;
     vst2::VstMidiEvent events[kCapacity]{};
-    int64_t sentAt[kCapacity]{};
+    // Where each kept event's cycle started: it was sent that plus its offset.
+    int64_t cycleStartAt[kCapacity]{};
 };
 
 }  // namespace brinmesh
