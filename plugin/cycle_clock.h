@@ -60,7 +60,7 @@ public:
             }
             const uint64_t opened = (uint64_t{current + 1} << 32) | keyOf(start);
             if (state.compare_exchange_weak(seen, opened, std::memory_order_acq_rel, std::memory_order_acquire)) {
-                cyclePassed.store(true, std::memory_order_relaxed);
+                if (!cyclePassed.load(std::memory_order_relaxed)) cyclePassed.store(true, std::memory_order_relaxed);
                 position.cycle = current + 1;
                 position.frames = frames;
                 position.started = true;
