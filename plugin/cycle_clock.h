@@ -37,35 +37,38 @@ struct TimelinePoint {
 
 class CycleClock {
 public:
-    // [audio thread of the instance owning `position`] Lock-free: a load, and
-    // a compare-and-swap for a block that opens a cycle, retried only when
-    // another instance moved the clock meanwhile. Returns the cycle this
-    // block belongs to. `announced`: the block size the host announced to the instance.
+    // [audio thread of the instance owning `position`] Wait-free: a load, and
+    // a compare-and-swap for a block that opens a cycle, tried once more when
+    // another instance moved the clock meanwhile; after that the block joins
+    // whatever cycle is current. Returns the cycle this block belongs to.
+    // `announced`: the block size the host announced to the instance.
     uint32_t enterBlock(CyclePosition& position, int32_t frames, int32_t announced, TimelinePoint start) {
         position.routedDelay = raise(longestBlock, frames);
-        const int64_t length = std::max(position.routedDelay, cyclePassed.load(std::memory_order_relaxed) ? 0 : announced);
+        const bool passed = cyclePassed.load(std::memory_order_relaxed);
+        const int64_t length = std::max(position.routedDelay, passed ? 0 : announced);
         uint64_t seen = state.load(std::memory_order_acquire);
-        for (;;) {
+        for (int attempt = 0;; ++attempt) {
             const uint32_t current = cycleOf(seen);
-            if (position.started && position.cycle == current) {
-                if (position.frames + frames <= length) {
-                    position.frames += frames;
-                    return current;
-                }
-            } else if (!openedElsewhere(seen, start, frames)) {
-                position.cycle = current;
-                position.frames = frames;
-                position.started = true;
+            const bool inCurrent = position.started && position.cycle == current;
+            if (inCurrent && position.frames + frames <= length) {
+                position.frames += frames;
                 return current;
             }
-            const uint64_t opened = (uint64_t{current + 1} << 32) | keyOf(start);
-            if (state.compare_exchange_weak(seen, opened, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            uint32_t cycle = current;
+            if ((inCurrent || openedElsewhere(seen, start, frames)) && attempt < 2) {
+                // Fails only when another instance moved the clock meanwhile: look again.
+                const uint64_t opened = (uint64_t{current + 1} << 32) | keyOf(start);
+                if (!state.compare_exchange_strong(seen, opened, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire)) {
+                    continue;
+                }
                 if (!cyclePassed.load(std::memory_order_relaxed)) cyclePassed.store(true, std::memory_order_relaxed);
-                position.cycle = current + 1;
-                position.frames = frames;
-                position.started = true;
-                return current + 1;
+                cycle = current + 1;
             }
+            position.cycle = cycle;
+            position.frames = frames;
+            position.started = true;
+            return cycle;
         }
     }
 

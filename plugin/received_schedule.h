@@ -1,7 +1,8 @@
 // What a Receive instance was sent over the bus and has not played yet: each
 // event with the frame of the receiver's own timeline it was sent at; it is
-// due a delay later, the delay the receiver plays with when it takes it. Owned by its instance; used on
-// its audio thread only. Wait-free; a full schedule refuses what it is offered.
+// due a delay later, the delay the receiver plays with when it takes it.
+// Owned by its instance; used on its audio thread only. Wait-free; a full
+// schedule refuses what it is offered.
 #pragma once
 
 #include <algorithm>
@@ -69,10 +70,11 @@ public:
 
     // Appends to `due` (room for kCapacity more) every event due, `delay`
     // after it was sent, before the end of the block of `frames` frames that
-    // starts at `blockStart` of the receiver's timeline, in the order they came, with deltaFrames made
-    // relative to the block: one that is late (its sender's cycle came later
-    // than the receiver could play it) is placed at the block's start, before
-    // everything of later cycles. Keeps the others. Returns how many it appended.
+    // starts at `blockStart` of the receiver's timeline, in the order they
+    // came, with deltaFrames made relative to the block: one that is late (its
+    // sender's cycle came later than the receiver could play it) is placed at
+    // the block's start, before everything of later cycles. Keeps the others.
+    // Returns how many it appended.
     uint32_t takeDue(int64_t blockStart, int32_t frames, int32_t delay, vst2::VstMidiEvent* due) {
         const int64_t blockEnd = blockStart + frames - delay;
         const int32_t lastFrame = std::max(frames - 1, 0);
