@@ -82,13 +82,14 @@ bool EditorSession::open() {
                   wxSize(QorPluginEditor::kWidth, QorPluginEditor::kHeight), wxCLIP_CHILDREN | wxBORDER_NONE, ids);
     panel->Show();
     settle();
+    // A signal may come the moment the plug-in hears "ready": it must find the handlers in place.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, &onTerminate, this));
     if (wire::send(socket, wire::ReadyMessage{}) == wire::SendResult::Ended) {
         takeDown();
         return false;
     }
     sources.push_back(g_unix_fd_add(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                     &EditorSession::onSocket, this));
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, &onTerminate, this));
     return true;
 }
 
