@@ -56,10 +56,7 @@ bool QorPluginEditor::openHere(unsigned long hostWindow) {
         return false;
     }
     panelLink = std::make_shared<LocalPanelLink>(owner);
-    auto* panel = new QorPluginPanel(panelLink);
-    panel->Create(created, kPanelId, wxDefaultPosition, wxSize(kWidth, kHeight), wxCLIP_CHILDREN | wxBORDER_NONE,
-                  ids);
-    panel->Show();
+    QorPluginPanel* panel = created->showPanel(panelLink, ids);
     toolkit::sync();
     editorWindow = created;
     hostWindowGone = gone;

@@ -2,11 +2,14 @@
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "editor/qor_plugin_editor.h"
 #include "editor/toolkit.h"
+#include "panel/qor_plugin_panel.h"
 
 namespace brinmesh {
 namespace {
@@ -40,7 +43,28 @@ GdkFilterReturn watchForLostHostWindows(GdkXEvent* raw, GdkEvent*, gpointer) {
     return GDK_FILTER_CONTINUE;
 }
 
+void leaveKeysToAncestors(GdkWindow* window) {
+    if (window == nullptr) return;
+    const auto keys = static_cast<GdkEventMask>(GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gdk_window_set_events(window, static_cast<GdkEventMask>(gdk_window_get_events(window) & ~keys));
+    for (GList* child = gdk_window_peek_children(window); child != nullptr; child = child->next) {
+        leaveKeysToAncestors(static_cast<GdkWindow*>(child->data));
+    }
+}
+
 }  // namespace
+
+QorPluginPanel* QorPluginEditorWindow::showPanel(std::shared_ptr<PanelLink> link, IdAllocator& ids) {
+    auto* panel = new QorPluginPanel(std::move(link));
+    panel->Create(this, QorPluginEditor::kPanelId, wxDefaultPosition,
+                  wxSize(QorPluginEditor::kWidth, QorPluginEditor::kHeight), wxCLIP_CHILDREN | wxBORDER_NONE, ids);
+    panel->Show();
+    // The panel has no text field, so no key is ours: with no window of ours
+    // selecting them, the X server passes every key typed over the panel to
+    // the host's window, core and XInput 2 alike, and its shortcuts work.
+    leaveKeysToAncestors(gtk_widget_get_window(m_widget));
+    return panel;
+}
 
 QorPluginEditorWindow::~QorPluginEditorWindow() {
     const auto found = std::find(attachedWindows.begin(), attachedWindows.end(), this);

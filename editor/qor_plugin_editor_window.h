@@ -8,8 +8,13 @@
 #include <wx/nativewin.h>
 
 #include <functional>
+#include <memory>
 
 namespace brinmesh {
+
+class IdAllocator;
+class PanelLink;
+class QorPluginPanel;
 
 class QorPluginEditorWindow : public wxNativeContainerWindow {
 public:
@@ -20,6 +25,9 @@ public:
 
     // [toolkit thread] False when the host's window cannot be used.
     bool attachToHost(unsigned long hostWindow, int width, int height);
+    // [toolkit thread] Creates the panel, reaching the plug-in through
+    // `link`, fills this window with it and shows it. The window takes no key.
+    QorPluginPanel* showPanel(std::shared_ptr<PanelLink> link, IdAllocator& ids);
     // [toolkit thread] Removes every window the open added from the host's
     // window and destroys this object with its children, before returning.
     void detachFromHost();

@@ -77,10 +77,7 @@ bool EditorSession::open() {
     trappingErrors = true;
     IdAllocator ids;
     ids.reset();
-    panel = new QorPluginPanel(link);
-    panel->Create(window, QorPluginEditor::kPanelId, wxDefaultPosition,
-                  wxSize(QorPluginEditor::kWidth, QorPluginEditor::kHeight), wxCLIP_CHILDREN | wxBORDER_NONE, ids);
-    panel->Show();
+    panel = window->showPanel(link, ids);
     settle();
     // A signal may come the moment the plug-in hears "ready": it must find the handlers in place.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, &onTerminate, this));

@@ -67,6 +67,38 @@ TEST_F(EditorTest, OpenAddsOneChildAtTheCornerAndCloseRemovesItLeavingTheHostWin
     EXPECT_EQ(after.eventMask, before.eventMask);
 }
 
+// The panel has no text field: a host's shortcuts work with the pointer over
+// it, and its buttons still take clicks.
+TEST_F(EditorTest, KeysTypedOverThePanelReachTheHostsWindowAndClicksStillReachThePanel) {
+    HostedInstance& instance = create();
+    struct Case {
+        X11HostWindow::Placement placement;
+        int clickX;  // Receive, then Send: two clicks at one point would make a double click
+        float modeAfterClick;
+    };
+    for (const Case& each : {Case{X11HostWindow::Placement::TopLevel, 115, 1.0f},
+                             Case{X11HostWindow::Placement::Nested, 55, 0.0f}}) {
+        X11HostWindow host(200, 220, each.placement);
+        ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+        idle(instance);
+        host.keyEventsHeard();
+        for (const auto& [x, y] : {std::pair{85, 160}, std::pair{85, 20}, std::pair{150, 110}}) {
+            host.typeSpaceAt(x, y);
+            idle(instance);
+            EXPECT_EQ(host.keyEventsHeard(), 2) << "press and release at " << x << ", " << y;
+        }
+        host.click(each.clickX, 70);
+        idle(instance, 5);
+        EXPECT_EQ(instance.getParameter(kMode), each.modeAfterClick);
+        host.click(19, 179);  // Nodes: the port list takes the buttons' place
+        idle(instance, 5);
+        host.typeSpaceAt(85, 100);
+        idle(instance);
+        EXPECT_EQ(host.keyEventsHeard(), 2) << "over the port list";
+        instance.dispatch(vst2::effEditClose);
+    }
+}
+
 TEST_F(EditorTest, OpeningTwiceAndClosingTwiceAreHarmless) {
     HostedInstance& instance = create();
     X11HostWindow host(200, 220);

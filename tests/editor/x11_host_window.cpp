@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/editor/x11_host_window.h"
+#include "tests/x11_input/fake_input.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 
@@ -37,6 +38,7 @@ X11HostWindow::X11HostWindow(int width, int height, Placement placement) {
                                      static_cast<unsigned>(height), 0, 0, 0x202020);
         XMapWindow(connection, window);
     }
+    XSelectInput(connection, window, KeyPressMask | KeyReleaseMask);
     XMapWindow(connection, topLevel);
     XSync(connection, False);
 }
@@ -91,14 +93,19 @@ X11HostWindow::Attributes X11HostWindow::attributes() {
 
 namespace brinmesh::testing {
 
-void X11HostWindow::click(int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(connection, window, DefaultRootWindow(connection), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(connection, DefaultScreen(connection), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(connection, 1, True, CurrentTime);
-    XTestFakeButtonEvent(connection, 1, False, CurrentTime);
+void X11HostWindow::click(int x, int y) { fakeClick(connection, window, x, y); }
+
+void X11HostWindow::typeSpaceAt(int x, int y) {
+    XSetInputFocus(connection, topLevel, RevertToParent, CurrentTime);
+    fakeKeyAt(connection, window, x, y, XK_space);
+}
+
+int X11HostWindow::keyEventsHeard() {
     XSync(connection, False);
+    int heard = 0;
+    XEvent event;
+    while (XCheckWindowEvent(connection, window, KeyPressMask | KeyReleaseMask, &event)) ++heard;
+    return heard;
 }
 
 unsigned long X11HostWindow::colourAt(int x, int y) {

@@ -1,5 +1,6 @@
 // A plain X11 window such as a DAW hands a plug-in's editor, with what the
-// editor tests look at: its direct children and whether it still exists.
+// editor tests look at: its direct children, whether it still exists, and the
+// keys it hears.
 // Owned by one test; used on the thread that made it, over its own connection.
 #pragma once
 
@@ -37,6 +38,12 @@ public:
     void destroyTopLevel();
     // A real pointer click at a point of this window, as a person's would be (XTest).
     void click(int x, int y);
+    // Space typed with the pointer at a point of this window and the keyboard
+    // focus on its top-level, as a window manager gives it (XTest).
+    void typeSpaceAt(int x, int y);
+    // The key presses and releases this window heard since the last call, as
+    // a host's window hears them: those no window inside it took.
+    int keyEventsHeard();
     // The colour at a point of this window as the X server shows it: (red << 16) | (green << 8) | blue.
     unsigned long colourAt(int x, int y);
 

@@ -40,6 +40,7 @@ constexpr auto kWindowShowTimeout = std::chrono::seconds(5);
 constexpr int32_t kMode = 0;
 constexpr int32_t kPort = 1;
 constexpr int kReceiveX = 115, kReceiveY = 70;
+constexpr int kThroughX = 85, kThroughY = 160;
 constexpr int kHostPort = 5;
 
 struct CheckFailed : std::runtime_error {
@@ -236,6 +237,13 @@ void checkEditor(const GtkHostWindow& gtk, HostedInstance& instance, const std::
         require(difference.empty(), "the panel is not the in-process editor's: " + difference);
     }
     if (const char* path = std::getenv(kScreenshotVariable)) saveScreenshot(view, path);
+
+    // The panel takes no keys: the host's shortcuts work with the pointer over it.
+    const int keysBefore = gtk.keyEventsHeard();
+    view.typeSpaceAt(kThroughX, kThroughY);
+    const bool keysReachedHost = host.idleUntil(kIdlesToAnswer, [&] { return gtk.keyEventsHeard() - keysBefore >= 2; });
+    require(keysReachedHost, "Space typed with the pointer over the panel reached the host's window " +
+                                 std::to_string(gtk.keyEventsHeard() - keysBefore) + " of 2 times (press, release)");
 
     host.forgetCalls();
     view.click(kReceiveX, kReceiveY);

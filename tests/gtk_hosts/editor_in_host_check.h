@@ -19,6 +19,7 @@ struct GtkHostWindow {
     const char* toolkit;                // as messages name it: "GTK 2"
     unsigned long window;               // the top-level's X11 window, shown
     std::function<void()> handlePending;  // a bounded, non-blocking turn of the program's main loop
+    std::function<int()> keyEventsHeard;  // key presses and releases the top-level's handler saw so far
 };
 
 // [GTK thread] Arguments: PLUGIN [IN_PROCESS_PANEL.png]. 0 when every check

@@ -1,11 +1,12 @@
 #include "tests/gtk_hosts/host_window_view.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <bit>
 
 #include "host/x11_window_tree.h"
+#include "tests/x11_input/fake_input.h"
 
 namespace brinmesh::testing {
 namespace {
@@ -65,22 +66,17 @@ host::RgbImage HostWindowView::shownPixels(int x, int y, int width, int height) 
     return pixels;
 }
 
-void HostWindowView::click(int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(connection, hostWindow, DefaultRootWindow(connection), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(connection, DefaultScreen(connection), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(connection, 1, True, CurrentTime);
-    XTestFakeButtonEvent(connection, 1, False, CurrentTime);
-    XSync(connection, False);
+void HostWindowView::click(int x, int y) { fakeClick(connection, hostWindow, x, y); }
+
+void HostWindowView::typeSpaceAt(int x, int y) {
+    XSetInputFocus(connection, hostWindow, RevertToParent, CurrentTime);
+    fakeKeyAt(connection, hostWindow, x, y, XK_space);
 }
 
 void HostWindowView::movePointerAway() {
     const int screen = DefaultScreen(connection);
-    const int farX = DisplayWidth(connection, screen) - 1;
-    const int farY = DisplayHeight(connection, screen) - 1;
-    XTestFakeMotionEvent(connection, screen, farX, farY, CurrentTime);
-    XSync(connection, False);
+    fakePointerAt(connection, DefaultRootWindow(connection), DisplayWidth(connection, screen) - 1,
+                  DisplayHeight(connection, screen) - 1);
 }
 
 }  // namespace brinmesh::testing

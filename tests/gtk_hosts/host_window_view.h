@@ -1,6 +1,6 @@
 // A window another part of the program made (a GTK host's top-level), seen and
 // used from an X connection of our own, as a person sees and uses it: what the
-// screen shows in it, real pointer clicks (XTest), its direct children. Owned
+// screen shows in it, real pointer clicks and keys (XTest), its direct children. Owned
 // by the checks of one host program; used on the thread that made it.
 #pragma once
 
@@ -33,6 +33,9 @@ public:
     host::RgbImage shownPixels(int x, int y, int width, int height);
     // A press and release of the first button at a point of the window.
     void click(int x, int y);
+    // Space typed with the pointer at a point of the window and the keyboard
+    // focus on the window, as a window manager gives it to a top-level.
+    void typeSpaceAt(int x, int y);
     // Leaves the pointer at the screen's far corner, so no control shows its hover look.
     void movePointerAway();
 
