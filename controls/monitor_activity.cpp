@@ -6,6 +6,7 @@
 
 #include "controls/wx_toggle_simple.h"
 #include "Data/id.h"
+#include "plugin/activity_notices.h"
 
 namespace brinmesh {
 
@@ -127,10 +128,9 @@ void MonitorActivity::update(int32_t index) {
         }
         return;
     }
-    if (index < 5 || index > 12) return;
-    // 5/6 audio in, 7/8 audio out, 9/10 MIDI in, 11/12 MIDI out: odd off, even on.
-    const int byIndex[] = {audioInLamp, audioOutLamp, midiInLamp, midiOutLamp};
-    switchLamp(byIndex[(index - 5) / 2], index % 2 == 0);
+    if (!isLampNotice(index)) return;
+    const int byLamp[kActivityLampCount] = {audioInLamp, audioOutLamp, midiInLamp, midiOutLamp};
+    switchLamp(byLamp[lampOfNotice(index)], noticeLightsLamp(index));
 }
 
 // The monitor is a display: the mouse does nothing here.

@@ -21,7 +21,7 @@ constexpr const char* kParameterNames[VSTPlugin::kParameterCount] = {"Mode", "Po
 }  // namespace
 
 void VSTPlugin::setParameter(int32_t index, float value) noexcept {
-    if (index >= 5 && index <= ActivityOutputActive) {
+    if (isLampNotice(index)) {
         notifyEditor(index);
         return;
     }

@@ -20,10 +20,10 @@ int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
     const RoutingState state = control.read();
     if (muteBlocksLeft > 0 || state.muteRequests != muteRequestsSeen) return 1;
     if (events == nullptr || events->numEvents <= 0) {
-        notifyEditor(ActivityInputIdle);
+        reportActivity(InputStage, false);
         return 1;
     }
-    notifyEditor(ActivityInputActive);
+    reportActivity(InputStage, true);
     if (state.mode != Send && !state.thru) return 1;
     const uint32_t lifecycle = lifecycleChanges.load(std::memory_order_acquire);
     if (lifecycle != hostInputLifecycle) {
@@ -78,7 +78,6 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
 }
 
 void VSTPlugin::routeInput(int32_t frames) {
-    notifyEditor(ActivityInputIdle);
     block = control.beginBlock();
     blockFrames = std::max(frames, 0);
     enterCycle();
@@ -129,7 +128,7 @@ void VSTPlugin::routeInput(int32_t frames) {
         ringDropsSeen = ringDrops;
         inputLost = true;
     }
-    notifyEditor(tookInput ? ActivityInputActive : ActivityInputIdle);
+    reportActivity(InputStage, tookInput);
 }
 
 void VSTPlugin::enterCycle() {
@@ -262,7 +261,6 @@ bool VSTPlugin::roomFor(uint32_t events) const {
 }
 
 void VSTPlugin::routeOutput() {
-    notifyEditor(ActivityOutputIdle);
     bool foundReceivers = false;
     bool handedToHost = false;
     const uint32_t count = outputEvents.count();
@@ -318,7 +316,13 @@ void VSTPlugin::routeOutput() {
         inputLost = false;
         if (muteBlocksLeft == 2) muteBlocksLeft = 1;
     }
-    notifyEditor(foundReceivers || handedToHost ? ActivityOutputActive : ActivityOutputIdle);
+    reportActivity(OutputStage, foundReceivers || handedToHost);
+}
+
+void VSTPlugin::reportActivity(ActivityStage stage, bool active) {
+    bool& wasActive = stageActive[stage];
+    if (active || wasActive) notifyEditor(lampNotice(stage == InputStage ? MidiInLamp : MidiOutLamp, active));
+    wasActive = active;
 }
 
 int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t count) {

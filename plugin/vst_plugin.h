@@ -17,19 +17,12 @@
 #include "plugin/routing_control.h"
 #include "plugin/settings_request.h"
 #include "vst2/aeff_editor.h"
+#include "plugin/activity_notices.h"
 #include "vst2/audio_effect_x.h"
 
 namespace brinmesh {
 
 class PortBus;
-
-// Notice indices beyond the four parameters: MIDI activity for the editor's lamps.
-enum ActivityNotice : int32_t {
-    ActivityInputIdle = 9,
-    ActivityInputActive = 10,
-    ActivityOutputIdle = 11,
-    ActivityOutputActive = 12,
-};
 
 enum ParameterIndex : int32_t { ModeParameter = 0, PortParameter = 1, ThruParameter = 2, PanicParameter = 3 };
 
@@ -121,6 +114,11 @@ private:
     // True while `events` more output events leave room for a note-off per held note.
     bool roomFor(uint32_t events) const;
     void pushOutput(const vst2::VstMidiEvent& event, OwnHost ownHost = OwnHost::AsRouted);
+    // A routing stage's activity for the editor's lamps: every active stage
+    // marks its lamp's Active notice, only the first quiet one after activity
+    // marks Idle, so an instance without MIDI marks nothing.
+    enum ActivityStage { InputStage, OutputStage };
+    void reportActivity(ActivityStage stage, bool active);
     void countDrop(uint32_t events = 1) { outputDrops.fetch_add(events, std::memory_order_relaxed); }
 
     PortBus& bus;
@@ -186,6 +184,8 @@ private:
     uint64_t ringDropsSeen = 0;
     // MIDI may have been lost on its way in: release what is held at the block's end.
     bool inputLost = false;
+    // Whether each stage's latest report was Active.
+    bool stageActive[2]{};
     uint32_t discardStamp = 0;
     bool discarding = false;
     // The host's own MIDI for the coming block, and the suspends and resumes it was handed over after.

@@ -70,11 +70,101 @@ TEST_F(BridgeTest, AFullRefreshDeliversEverythingOnceAndClearsTheMarks) {
 
 TEST_F(BridgeTest, WithoutAPanelMarksWaitForTheNextOne) {
     editor.setRefreshTarget(nullptr);
-    editor.postNotice(5);
+    editor.postNotice(2);
+    editor.postNotice(6);
     editor.idle();
     editor.setRefreshTarget(&panel);
     editor.idle();
-    EXPECT_EQ(panel.take(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(panel.take(), (std::vector<int32_t>{2, 6}));
+}
+
+// What one lamp's marks between idles deliver: only what turns it on or off.
+// A lamp that lit and went quiet since the last idle shows lit for one idle.
+struct LampSequence {
+    const char* name;
+    std::vector<std::vector<int32_t>> marksPerIdle;     // MIDI in: 9 quiet, 10 active
+    std::vector<std::vector<int32_t>> deliveredPerIdle;
+};
+
+class BridgeLamps : public BridgeTest, public ::testing::WithParamInterface<LampSequence> {};
+
+TEST_P(BridgeLamps, DeliverOnlyChanges) {
+    std::vector<std::vector<int32_t>> delivered;
+    for (const std::vector<int32_t>& marks : GetParam().marksPerIdle) {
+        for (int32_t index : marks) editor.postNotice(index);
+        editor.idle();
+        delivered.push_back(panel.take());
+    }
+    EXPECT_EQ(delivered, GetParam().deliveredPerIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, BridgeLamps,
+    ::testing::Values(LampSequence{"QuietInstance", {{}, {9}, {}}, {{}, {}, {}}},
+                      LampSequence{"ActiveThenQuiet", {{10}, {10}, {10}, {9}, {}}, {{10}, {}, {}, {9}, {}}},
+                      LampSequence{"BurstBetweenTwoIdles", {{10, 9}, {}, {}}, {{10}, {9}, {}}},
+                      LampSequence{"BurstThenActiveAgain", {{10, 9}, {10}, {10}}, {{10}, {}, {}}},
+                      LampSequence{"TwoLampsInOrder", {{12, 10}, {9}, {11}}, {{10, 12}, {9}, {11}}},
+                      LampSequence{"OtherNoticesBetween", {{0, 10, 3}, {0, 10}}, {{0, 3, 10}, {0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, AFullRefreshShowsTheLampsDarkSoTheNextActivityLightsThem) {
+    editor.postNotice(10);
+    editor.idle();
+    editor.postUpdate();
+    editor.idle();
+    editor.postNotice(10);
+    editor.idle();
+    EXPECT_EQ(panel.take(), (std::vector<int32_t>{10, QorPluginVstPanel::kEverything, 10}));
+}
+
+// Counts what the plug-in marks.
+class CountingEditor : public QorPluginVstEditor {
+public:
+    using QorPluginVstEditor::QorPluginVstEditor;
+    void postNotice(int32_t index) override {
+        ++marks;
+        QorPluginVstEditor::postNotice(index);
+    }
+    int marks = 0;
+};
+
+// A real instance's lamps through its editor bridge: an instance without MIDI
+// marks and delivers nothing after the first refresh, however many blocks it
+// runs; MIDI flowing lights both lamps once, and its end darkens them once.
+TEST(InstanceLamps, AreQuietWithoutMidiAndChangeOnlyWhenMidiStartsAndStops) {
+    uint8_t failed = 0;
+    VSTPlugin plugin(quietHost, &failed);
+    auto* editor = new CountingEditor(&plugin);
+    plugin.setEditor(editor);
+    RecordingPanel panel;
+    editor->setRefreshTarget(&panel);
+    plugin.setParameter(ThruParameter, 1.0f);  // Send with thru: what comes in goes out to the host
+    plugin.resume();
+    float silence[64]{};
+    float* channels[2] = {silence, silence};
+    vst2::VstMidiEvent note{vst2::kVstMidiType, sizeof(vst2::VstMidiEvent), 0, 0, 0, 0, {'\x90', 60, 100, 0}, 0, 0, 0, 0};
+    vst2::VstEvents batch{1, 0, {reinterpret_cast<vst2::VstEvent*>(&note), nullptr}};
+    const auto blocksThenIdle = [&](bool withMidi) {
+        for (int block = 0; block < 4; ++block) {
+            if (withMidi) {
+                note.midiData[0] = static_cast<char>(block % 2 == 0 ? 0x90 : 0x80);
+                plugin.processEvents(&batch);
+            }
+            plugin.processReplacing(channels, channels, 64);
+        }
+        editor->idle();
+        return panel.take();
+    };
+    editor->postUpdate();
+    EXPECT_EQ(blocksThenIdle(false), (std::vector<int32_t>{QorPluginVstPanel::kEverything}));
+    editor->marks = 0;
+    for (int idle = 0; idle < 20; ++idle) ASSERT_EQ(blocksThenIdle(false), std::vector<int32_t>{}) << "idle " << idle;
+    EXPECT_EQ(editor->marks, 0) << "marks in 80 blocks without MIDI";
+    EXPECT_EQ(blocksThenIdle(true), (std::vector<int32_t>{ActivityInputActive, ActivityOutputActive}));
+    EXPECT_EQ(blocksThenIdle(true), std::vector<int32_t>{});
+    EXPECT_EQ(blocksThenIdle(false), (std::vector<int32_t>{ActivityInputIdle, ActivityOutputIdle}));
+    EXPECT_EQ(blocksThenIdle(false), std::vector<int32_t>{});
 }
 
 TEST_F(BridgeTest, MarksFromSeveralThreadsWhileIdlingAreAllDelivered) {
@@ -99,7 +189,11 @@ TEST_F(BridgeTest, MarksFromSeveralThreadsWhileIdlingAreAllDelivered) {
     for (auto& marker : markers) marker.join();
     editor.idle();
     collect();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), QorPluginVstEditor::kNoticeCount);
+    // Every lamp's on notice lights it; its off notice then changes nothing.
+    const auto lampOff = [](int32_t index) { return isLampNotice(index) && !noticeLightsLamp(index); };
+    for (int32_t index = 0; index < QorPluginVstEditor::kNoticeCount; ++index) {
+        EXPECT_EQ(seen[static_cast<size_t>(index)], !lampOff(index)) << "notice " << index;
+    }
 }
 
 TEST(EditorIdentifiers, EveryOpenHandsOutTheSameIdentifiersFrom10000) {
