@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -127,7 +128,7 @@ std::unique_ptr<EditorProcess> EditorProcess::start(const std::string& program, 
     }
     std::unique_ptr<EditorProcess> process(new EditorProcess(child, hostEnd, std::move(plugin)));
     // The program builds its panel from the first state, so it goes before anything else.
-    if (!process->sendState() || !process->waitUntilReady()) {
+    if (!process->sendState()) {
         process->endChild(std::chrono::milliseconds{0});
         return nullptr;
     }
@@ -135,7 +136,7 @@ std::unique_ptr<EditorProcess> EditorProcess::start(const std::string& program, 
 }
 
 EditorProcess::EditorProcess(pid_t child, int socket, std::shared_ptr<PanelLink> plugin)
-    : child(child), socket(socket), plugin(std::move(plugin)) {}
+    : child(child), socket(socket), plugin(std::move(plugin)), started(Clock::now()) {}
 
 EditorProcess::~EditorProcess() {
     if (!reaped) {
@@ -162,10 +163,20 @@ bool EditorProcess::exchange() {
     // A closed socket means the program is on its way out; a program that
     // ended while something else still holds its end shows only to waitpid.
     if (!receiveEdits() || !sendState() || hasEnded()) {
+        if (!placed) reportNoPanel("ended before it showed the panel");
         endChild(editor_timing::kEndingBound);
         return false;
     }
+    if (!placed && Clock::now() - started > editor_timing::kReadyBound) {
+        reportNoPanel("did not show the panel in time and was ended");
+        endChild(std::chrono::milliseconds{0});
+        return false;
+    }
     return true;
+}
+
+void EditorProcess::reportNoPanel(const char* what) {
+    std::fprintf(stderr, "Brinmesh: the editor program %s; the editor is closed.\n", what);
 }
 
 bool EditorProcess::hasEnded() {
@@ -173,18 +184,6 @@ bool EditorProcess::hasEnded() {
     // ECHILD: the host reaped it already, and the id may not be ours any more.
     if (answer == child || (answer < 0 && errno == ECHILD)) reaped = true;
     return reaped;
-}
-
-bool EditorProcess::waitUntilReady() {
-    const Clock::time_point deadline = Clock::now() + editor_timing::kReadyBound;
-    for (;;) {
-        if (!receiveEdits()) return false;
-        if (readySeen) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd watched{socket, POLLIN, 0};
-        if (::poll(&watched, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
-    }
 }
 
 bool EditorProcess::receiveEdits() {
@@ -200,7 +199,7 @@ bool EditorProcess::receiveEdits() {
         if (const auto* edit = std::get_if<wire::EditMessage>(&*message)) {
             plugin->edit(edit->index, edit->value);
         } else {
-            readySeen = true;
+            placed = true;
         }
     }
     return true;

@@ -25,9 +25,11 @@ namespace brinmesh {
 class EditorProcess final : public QorPluginVstPanel {
 public:
     // [GUI thread] Starts the editor program, asks it to embed its window in
-    // `hostWindow` (an X11 window id) and waits, briefly, until it says its
-    // window is in place. Null, with nothing left running, when the program
-    // is missing, fails or does not answer in time.
+    // `hostWindow` (an X11 window id) and hands it the plug-in's state, without
+    // waiting for it: the host's GUI thread never waits for the program's
+    // start. Null, with nothing left running, when the program is missing or
+    // cannot be run. A program that ends or does not place its panel within
+    // editor_timing::kReadyBound is ended by the exchange that notices.
     static std::unique_ptr<EditorProcess> start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin);
     // [GUI thread] The same with the program at `program`.
     static std::unique_ptr<EditorProcess> start(const std::string& program, unsigned long hostWindow,
@@ -42,9 +44,12 @@ public:
     void updateControls(int32_t index) override;
     // [GUI thread] At the host's idle: applies the clicks the process sent,
     // then sends the plug-in's state with the notices gathered since the
-    // last exchange. False once the process has ended (killed, crashed, or
-    // its window destroyed by the host); it has been reaped by then.
+    // last exchange. False once the process has ended (killed, crashed, its
+    // window destroyed by the host, or its panel not placed in time); it has
+    // been reaped by then.
     bool exchange();
+    // [GUI thread] The program said its panel stands in the host's window.
+    bool hasPlacedPanel() const { return placed; }
 
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
@@ -52,13 +57,13 @@ public:
 private:
     EditorProcess(pid_t child, int socket, std::shared_ptr<PanelLink> plugin);
 
-    // [GUI thread] True once the program said its window is in place.
-    bool waitUntilReady();
     // [GUI thread] Applies the edits that arrived and notes a ready; false
     // when the program has closed its end.
     bool receiveEdits();
     // [GUI thread] False when the program has closed its end.
     bool sendState();
+    // [GUI thread] Says on the host's standard error why no panel came.
+    static void reportNoPanel(const char* what);
     // [any thread] Reaps the program if it has ended, without waiting.
     bool hasEnded();
     // [any thread] Gives the program `grace` to end by itself, then kills it; reaps it either way.
@@ -68,7 +73,8 @@ private:
     int socket;
     std::shared_ptr<PanelLink> plugin;
     bool reaped = false;
-    bool readySeen = false;
+    bool placed = false;
+    std::chrono::steady_clock::time_point started;
     bool everythingPending = true;
     std::array<uint8_t, QorPluginVstEditor::kNoticeCount> pendingNotices{};
     std::optional<wire::StateMessage> lastSent;

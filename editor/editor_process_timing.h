@@ -6,8 +6,8 @@
 
 namespace brinmesh::editor_timing {
 
-// From the start of the program to its window standing in the host's. A host
-// waits this long at most, on its GUI thread, before it gives up on the editor.
+// From the start of the program to its panel standing in the host's window;
+// a program that takes longer is ended at the next idle. The host never waits for it.
 constexpr std::chrono::milliseconds kReadyBound{4000};
 // From the close request to the end of the program, its window taken down.
 constexpr std::chrono::milliseconds kCloseBound{2000};

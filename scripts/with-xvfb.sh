@@ -24,9 +24,11 @@ trap 'exit 143' TERM
 
 # -displayfd makes Xvfb pick the first free display number itself and write it
 # only once the server accepts connections, so there is no race with another
-# server starting at the same time and nothing to poll but this file.
+# server starting at the same time and nothing to poll but this file. With
+# -noreset the server does not restart whenever its last client leaves, which
+# would refuse the next test's connection while it does.
 : >"$workdir/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${XVFB_SCREEN:-1280x800x24}" \
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${XVFB_SCREEN:-1280x800x24}" \
   3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb_pid=$!
 

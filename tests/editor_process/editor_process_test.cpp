@@ -27,6 +27,7 @@
 #include "editor/editor_program_path.h"
 #include "plugin/port_bus.h"
 #include "tests/editor/x11_host_window.h"
+#include "tests/plugin/capture_stderr.inl"
 
 namespace brinmesh::testing {
 namespace {
@@ -123,9 +124,13 @@ protected:
         close(saved);
         return started;
     }
+    // Started, and idled until the program says its panel is in place.
     ::testing::AssertionResult start() {
         process = startProgram(BRINMESH_EDITOR_PROGRAM);
         if (process == nullptr) return ::testing::AssertionFailure() << "the editor program did not start";
+        if (!exchangesUntil([&] { return process->hasPlacedPanel(); })) {
+            return ::testing::AssertionFailure() << "the program placed no panel";
+        }
         const std::vector<pid_t> children = ownChildren();
         if (children.size() != 1) return ::testing::AssertionFailure() << children.size() << " processes started";
         child = children.front();
@@ -273,8 +278,7 @@ TEST_F(EditorProcessTest, WithoutAUsableProgramTheStartFailsAtOnce) {
     std::filesystem::create_directories(directory);
     const std::filesystem::path notExecutable = directory / "not-executable";
     std::ofstream(notExecutable) << "#!/bin/sh\n";
-    const std::string programs[] = {(directory / "missing").string(), directory.string(), notExecutable.string(),
-                                    "/bin/true"};
+    const std::string programs[] = {(directory / "missing").string(), directory.string(), notExecutable.string()};
     for (const std::string& program : programs) {
         const Clock::time_point starting = Clock::now();
         EXPECT_EQ(startProgram(program), nullptr) << program;
@@ -284,24 +288,45 @@ TEST_F(EditorProcessTest, WithoutAUsableProgramTheStartFailsAtOnce) {
     std::filesystem::remove_all(directory);
 }
 
-TEST_F(EditorProcessTest, AProgramThatNeverAnswersIsEndedAtTheBound) {
+// The start never waits for the program. One that ends before it placed its
+// panel, or never places it, is ended at the host's idle, within the bound,
+// and leaves nothing running; the host's standard error says why.
+TEST_F(EditorProcessTest, AProgramThatEndsOrNeverAnswersIsEndedAtIdleWithinTheBound) {
     const std::filesystem::path silent = std::filesystem::temp_directory_path() /
                                          ("brinmesh-silent-editor-" + std::to_string(getpid()));
     std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
     std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
-    const Clock::time_point starting = Clock::now();
-    EXPECT_EQ(startProgram(silent.string()), nullptr);
-    const Clock::duration took = Clock::now() - starting;
-    EXPECT_GE(took, editor_timing::kReadyBound);
-    EXPECT_LT(took, editor_timing::kReadyBound + 1s);
-    EXPECT_EQ(ownChildren(), std::vector<pid_t>{});
+    struct Case {
+        std::string program;
+        Clock::duration atLeast, atMost;
+    };
+    std::string said;
+    for (const Case& each : {Case{"/bin/true", 0s, 1s},
+                             Case{silent.string(), editor_timing::kReadyBound, editor_timing::kReadyBound + 1s}}) {
+        const Clock::time_point starting = Clock::now();
+        process = startProgram(each.program);
+        ASSERT_NE(process, nullptr) << each.program;
+        EXPECT_LT(Clock::now() - starting, 500ms) << each.program;
+        bool ended = false;
+        said += captureStderr(
+            [&] { ended = eventually([&] { return !process->exchange(); }, editor_timing::kReadyBound + 2s); });
+        ASSERT_TRUE(ended) << each.program;
+        const Clock::duration took = Clock::now() - starting;
+        EXPECT_GE(took, each.atLeast) << each.program;
+        EXPECT_LT(took, each.atMost) << each.program;
+        EXPECT_EQ(ownChildren(), std::vector<pid_t>{}) << each.program;
+        process.reset();
+    }
+    EXPECT_EQ(said, "Brinmesh: the editor program ended before it showed the panel; the editor is closed.\n"
+                    "Brinmesh: the editor program did not show the panel in time and was ended; the editor is closed.\n");
     std::filesystem::remove(silent);
 }
 
 TEST_F(EditorProcessTest, MalformedPacketsFromTheProgramAreDropped) {
     process = startProgram(BRINMESH_GARBLING_EDITOR);
-    ASSERT_NE(process, nullptr) << "the ready after the garbage counts";
+    ASSERT_NE(process, nullptr);
     EXPECT_TRUE(exchangesUntil([&] { return !plugin->edits.empty(); }));
+    EXPECT_TRUE(process->hasPlacedPanel()) << "the ready after the garbage counts";
     EXPECT_EQ(plugin->edits, (Edits{{2, 1.0f}}));
 }
 

@@ -208,6 +208,50 @@ void saveScreenshot(HostWindowView& view, const char* path) {
     require(host::writePng(*image, path, error), "no screenshot: " + error);
 }
 
+// As Ardour does: the host hands a window still 1 x 1 and unmapped, and maps
+// and sizes it only after the open. The open returns well inside the time a
+// mapped one takes to show, and the panel shows once the window does.
+void checkOpenIntoUnmappedWindow(IdlingHost& host, HostWindowView& shown, Clock::duration mappedOpenToShown,
+                                 const std::optional<host::RgbImage>& reference) {
+    Display* display = shown.display();
+    const Window later = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0x202020);
+    XSync(display, False);
+    std::string problem;
+    HostWindowView view(later, problem);
+    require(problem.empty(), problem);
+    // The state the in-process picture shows: Send, port 1, no button under the pointer.
+    view.movePointerAway();
+    host.setParameter(kMode, 0.0f);
+    host.setParameter(kPort, valueOfPort(0));
+    const Clock::time_point opening = Clock::now();
+    const intptr_t opened = host.dispatch(vst2::effEditOpen, reinterpret_cast<void*>(static_cast<uintptr_t>(later)));
+    const Clock::duration openTook = Clock::now() - opening;
+    require(opened == 1, "effEditOpen into an unmapped 1 x 1 window answered " + std::to_string(opened));
+    const auto milliseconds = [](Clock::duration span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) + " ms";
+    };
+    require(openTook * 4 < mappedOpenToShown, "effEditOpen into an unmapped 1 x 1 window took " + milliseconds(openTook) +
+                                                  ", not well inside the " + milliseconds(mappedOpenToShown) +
+                                                  " a mapped one took to show");
+    host.idleUntil(10, [] { return false; });
+    XResizeWindow(display, later, kHostWindowWidth, kHostWindowHeight);
+    XMapWindow(display, later);
+    XSync(display, False);
+    waitForPanel(host, view, {false, 1}, kIdlesToShow, "the panel did not show within 10 s of the host mapping its window");
+    if (reference) {
+        std::string difference;
+        host.idleUntil(kIdlesToAnswer, [&] {
+            difference = pictureDifference(panelShown(view), *reference);
+            return difference.empty();
+        });
+        require(difference.empty(), "the panel in the window mapped after the open is not the in-process editor's: " +
+                                        difference);
+    }
+    host.dispatch(vst2::effEditClose);
+    XDestroyWindow(display, later);
+    XSync(display, False);
+}
+
 void checkEditor(const GtkHostWindow& gtk, HostedInstance& instance, const std::optional<host::RgbImage>& reference) {
     std::string problem;
     HostWindowView view(gtk.window, problem);
@@ -222,9 +266,11 @@ void checkEditor(const GtkHostWindow& gtk, HostedInstance& instance, const std::
     const std::vector<Window> windowsBefore = view.children();
     const std::vector<pid_t> processesBefore = childPids();
     void* const parent = reinterpret_cast<void*>(static_cast<uintptr_t>(gtk.window));
+    const Clock::time_point opening = Clock::now();
     const intptr_t opened = host.dispatch(vst2::effEditOpen, parent);
     require(opened == 1, "effEditOpen answered " + std::to_string(opened));
     waitForPanel(host, view, {false, 1}, kIdlesToShow, "the panel did not show in the host's window within 10 s");
+    const Clock::duration openedToShown = Clock::now() - opening;
     require(!childrenSince(processesBefore).empty(),
             "no editor process: none of this process's children started with the editor");
     if (reference) {
@@ -279,6 +325,8 @@ void checkEditor(const GtkHostWindow& gtk, HostedInstance& instance, const std::
     waitForPanel(host, view, {true, kHostPort}, kIdlesToShow, "the panel after a killed one did not show within 10 s");
     host.dispatch(vst2::effEditClose);
     requireNothingLeft(view, windowsBefore, processesBefore, "last");
+
+    checkOpenIntoUnmappedWindow(host, view, openedToShown, reference);
 }
 
 void checkPlugin(const GtkHostWindow& gtk, const std::string& pluginPath, const std::string& referencePath) {
