@@ -84,11 +84,15 @@ void QorPluginEditor::close() {
 
 void QorPluginEditor::forgetWindowIfGone() {
     if (editorWindow == nullptr || !*hostWindowGone) return;
+    forgetInProcessWindow();
+    owner->setEditorClosed(true);
+}
+
+void QorPluginEditor::forgetInProcessWindow() {
     editorWindow = nullptr;
     panelLink.reset();
     hostWindowGone.reset();
     setRefreshTarget(nullptr);
-    owner->setEditorClosed(true);
 }
 
 void QorPluginEditor::takeDown() {
@@ -97,9 +101,7 @@ void QorPluginEditor::takeDown() {
     if (editorWindow != nullptr) {
         // The panel and its controls go with the window that owns them.
         editorWindow->detachFromHost();
-        editorWindow = nullptr;
-        panelLink.reset();
-        hostWindowGone.reset();
+        forgetInProcessWindow();
     }
 }
 
@@ -111,10 +113,7 @@ void QorPluginEditor::takeDownFromOtherThread() {
     toolkit::runOnToolkitThread([window = editorWindow, gone = hostWindowGone] {
         if (!*gone) window->detachFromHost();
     });
-    editorWindow = nullptr;
-    panelLink.reset();
-    hostWindowGone.reset();
-    setRefreshTarget(nullptr);
+    forgetInProcessWindow();
 }
 
 void QorPluginEditor::idle() {

@@ -50,6 +50,9 @@ private:
     // [GUI thread] The host may destroy its window before it closes the
     // editor; the toolkit has then deleted the window and the panel with it.
     void forgetWindowIfGone();
+    // [GUI thread] Lets go of the in-process window, its panel's link and the
+    // panel as refresh target, once the window is taken down or gone.
+    void forgetInProcessWindow();
     // [GUI thread] Removes whatever the open added from the host's window.
     void takeDown();
     void takeDownFromOtherThread();

@@ -30,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 // A plug-in that sent many states while the program was held up must not
 // keep the panel from painting: the rest is read at the loop's next turn.
 constexpr int kMostPacketsPerTurn = 64;
+// GTK gives a window its size at its next frame, mapped host window or not.
+constexpr std::chrono::milliseconds kSettleBound{1000};
+constexpr std::chrono::milliseconds kSettlePollInterval{5};
 
 }  // namespace
 
@@ -75,9 +78,7 @@ bool EditorSession::open() {
     IdAllocator ids;
     ids.reset();
     panel = window->showPanel(link, ids);
-    // The host hears of the panel once the X server has it in the host's
-    // window, shown or not: a host may map its window only after the open.
-    toolkit::sync();
+    settle();
     // A signal may come the moment the plug-in hears "ready": it must find the handlers in place.
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, &onTerminate, this));
     if (wire::send(socket, wire::ReadyMessage{}) == wire::SendResult::Ended) {
@@ -87,6 +88,34 @@ bool EditorSession::open() {
     sources.push_back(g_unix_fd_add(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                     &EditorSession::onSocket, this));
     return true;
+}
+
+bool EditorSession::standsInHostWindow() {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, hostWindow, &root, &parent, &children, &count) == 0) return false;
+    bool found = false;
+    for (unsigned index = 0; index < count && !found; ++index) {
+        XWindowAttributes attributes{};
+        found = XGetWindowAttributes(display, children[index], &attributes) != 0 &&
+                attributes.width == QorPluginEditor::kWidth && attributes.height == QorPluginEditor::kHeight;
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The plug-in hears "ready" once the host's window holds the panel at its
+// size, shown or not: a host may map its window only after the open.
+void EditorSession::settle() {
+    const Clock::time_point deadline = Clock::now() + kSettleBound;
+    for (;;) {
+        toolkit::processPendingEvents();
+        toolkit::sync();
+        if (standsInHostWindow() || Clock::now() >= deadline) return;
+        std::this_thread::sleep_for(kSettlePollInterval);
+    }
 }
 
 void EditorSession::run() {

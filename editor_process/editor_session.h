@@ -26,7 +26,7 @@ public:
 
     // [main thread] Reads the first state, starts the toolkit, puts the panel
     // in the host's window and tells the plug-in once the X server has it
-    // there, whether or not the host shows its window yet. False when any of
+    // there at its size, whether or not the host shows its window yet. False when any of
     // it fails; nothing is left in the host's window then.
     bool open();
     // [main thread] Serves the panel until the end, then takes the window down.
@@ -34,6 +34,8 @@ public:
 
 private:
     bool readFirstState();
+    bool standsInHostWindow();
+    void settle();
     void readPlugin();
     void finish();
     void takeDown();

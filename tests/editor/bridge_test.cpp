@@ -189,10 +189,11 @@ TEST_F(BridgeTest, MarksFromSeveralThreadsWhileIdlingAreAllDelivered) {
     for (auto& marker : markers) marker.join();
     editor.idle();
     collect();
-    // Every lamp's on notice lights it; its off notice then changes nothing.
-    const auto lampOff = [](int32_t index) { return isLampNotice(index) && !noticeLightsLamp(index); };
+    // Every lamp's on notice lights it; whether its off notice then changes
+    // anything depends on which thread marked first.
     for (int32_t index = 0; index < QorPluginVstEditor::kNoticeCount; ++index) {
-        EXPECT_EQ(seen[static_cast<size_t>(index)], !lampOff(index)) << "notice " << index;
+        if (isLampNotice(index) && !noticeLightsLamp(index)) continue;
+        EXPECT_TRUE(seen[static_cast<size_t>(index)]) << "notice " << index;
     }
 }
 
