@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/editor_process_timing.h"
+#include "plugin/activity_notices.h"
 #include "editor/editor_program_path.h"
 #include "editor/wire_socket.h"
 
@@ -154,6 +155,10 @@ void EditorProcess::updateControls(int32_t index) {
     if (index == kEverything) {
         everythingPending = true;
     } else if (index >= 0 && index < QorPluginVstEditor::kNoticeCount) {
+        // While notices wait, a lamp's latest state is the one the program must show.
+        if (isLampNotice(index)) {
+            pendingNotices[static_cast<size_t>(lampNotice(lampOfNotice(index), !noticeLightsLamp(index)))] = 0;
+        }
         pendingNotices[static_cast<size_t>(index)] = 1;
     }
 }
@@ -198,6 +203,8 @@ bool EditorProcess::receiveEdits() {
         if (!message) continue;
         if (const auto* edit = std::get_if<wire::EditMessage>(&*message)) {
             plugin->edit(edit->index, edit->value);
+        } else if (const auto* shown = std::get_if<wire::ShownMessage>(&*message)) {
+            panelShown = shown->shown != 0;
         } else {
             placed = true;
         }
@@ -206,6 +213,8 @@ bool EditorProcess::receiveEdits() {
 }
 
 bool EditorProcess::sendState() {
+    // A hidden panel is told nothing; what changed meanwhile waits until it shows.
+    if (!panelShown) return true;
     wire::StateMessage state;
     for (int32_t index = 0; index < VSTPlugin::kParameterCount; ++index) {
         state.parameters[index] = plugin->parameter(index);
@@ -231,6 +240,7 @@ bool EditorProcess::sendState() {
     everythingPending = false;
     pendingNotices.fill(0);
     lastSent = state;
+    ++statesSentSoFar;
     return true;
 }
 

@@ -50,6 +50,11 @@ public:
     bool exchange();
     // [GUI thread] The program said its panel stands in the host's window.
     bool hasPlacedPanel() const { return placed; }
+    // [GUI thread] As the program last said: the host's window shows the
+    // panel. While it does not, no state is sent.
+    bool panelIsShown() const { return panelShown; }
+    // [GUI thread] The states sent so far, the first included.
+    uint64_t statesSent() const { return statesSentSoFar; }
 
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
@@ -74,6 +79,8 @@ private:
     std::shared_ptr<PanelLink> plugin;
     bool reaped = false;
     bool placed = false;
+    bool panelShown = true;
+    uint64_t statesSentSoFar = 0;
     std::chrono::steady_clock::time_point started;
     bool everythingPending = true;
     std::array<uint8_t, QorPluginVstEditor::kNoticeCount> pendingNotices{};

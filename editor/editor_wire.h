@@ -27,6 +27,7 @@ enum class Kind : uint32_t {
     Close = 0xB21E5702,
     Ready = 0xB21E5703,
     Edit = 0xB21E5704,
+    Shown = 0xB21E5705,
 };
 
 // Plug-in → editor: everything the panel reads, and which of its notices are
@@ -61,8 +62,17 @@ struct EditMessage {
     float value = 0.0f;
 };
 
+// Editor → plug-in: the host's window now shows the panel, or hides it (a
+// host unmapped a window above ours). Until told otherwise the panel counts
+// as shown.
+struct ShownMessage {
+    static constexpr Kind kKind = Kind::Shown;
+    Kind kind = kKind;
+    uint32_t shown = 1;  // 0 or 1
+};
+
 using FromPlugin = std::variant<StateMessage, CloseMessage>;
-using FromEditor = std::variant<ReadyMessage, EditMessage>;
+using FromEditor = std::variant<ReadyMessage, EditMessage, ShownMessage>;
 
 // Big enough for every record and one byte more, so an oversized packet shows as one.
 constexpr size_t kPacketCapacity = sizeof(StateMessage) + 1;
@@ -80,6 +90,7 @@ inline bool isValid(const StateMessage& state) {
 }
 inline bool isValid(const CloseMessage&) { return true; }
 inline bool isValid(const ReadyMessage&) { return true; }
+inline bool isValid(const ShownMessage& shown) { return shown.shown <= 1; }
 // Only a parameter a click can set, to a value the host accepts.
 inline bool isValid(const EditMessage& edit) {
     return edit.index >= 0 && edit.index < VSTPlugin::kParameterCount && edit.value >= 0.0f && edit.value <= 1.0f;

@@ -57,7 +57,6 @@ bool QorPluginEditor::openHere(unsigned long hostWindow) {
     }
     panelLink = std::make_shared<LocalPanelLink>(owner);
     QorPluginPanel* panel = created->showPanel(panelLink, ids);
-    toolkit::sync();
     editorWindow = created;
     hostWindowGone = gone;
     setRefreshTarget(panel);
@@ -130,6 +129,8 @@ void QorPluginEditor::idle() {
     if (!toolkit::isToolkitThread()) return;
     toolkit::processPendingEvents();
     forgetWindowIfGone();
+    // A hidden panel draws nothing: the marks wait, and it catches up once shown.
+    if (editorWindow != nullptr && !editorWindow->isShown()) return;
     QorPluginVstEditor::idle();
 }
 

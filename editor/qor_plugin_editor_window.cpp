@@ -24,13 +24,54 @@ bool windowExists(GdkDisplay* display, unsigned long window) {
     return gdk_x11_display_error_trap_pop(display) == 0 && found != 0;
 }
 
+// Whether a window and all its ancestors are mapped, as the X server sees them.
+bool isViewable(GdkDisplay* display, unsigned long window) {
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes attributes{};
+    const Status found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), window, &attributes);
+    return gdk_x11_display_error_trap_pop(display) == 0 && found != 0 && attributes.map_state == IsViewable;
+}
+
+// Hosts hide an editor by unmapping a window above ours (Ardour, for one,
+// hides a closed plug-in window without closing the editor), and the X server
+// tells a window nothing when it stops being viewable: each ancestor's own
+// map and unmap are watched instead, adding to whatever this connection
+// selected on it.
+void watchAncestors(GdkDisplay* display, unsigned long hostWindow) {
+    Display* connection = gdk_x11_display_get_xdisplay(display);
+    gdk_x11_display_error_trap_push(display);
+    for (Window window = hostWindow; window != 0;) {
+        XWindowAttributes attributes{};
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XGetWindowAttributes(connection, window, &attributes) == 0 ||
+            XQueryTree(connection, window, &root, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) XFree(children);
+        if ((attributes.your_event_mask & StructureNotifyMask) == 0) {
+            XSelectInput(connection, window, attributes.your_event_mask | StructureNotifyMask);
+        }
+        window = parent == root ? 0 : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 // The toolkit destroys every window of its own through GDK, so one that goes
 // without GDK knowing went with a host's window. GDK would warn about it, and
 // drawing into it would end the process: the editors that lost their host's
-// window are taken down first, before GDK handles the event.
-GdkFilterReturn watchForLostHostWindows(GdkXEvent* raw, GdkEvent*, gpointer) {
+// window are taken down first, before GDK handles the event. A window mapped,
+// unmapped or moved elsewhere may have shown or hidden an editor.
+GdkFilterReturn watchHostWindows(GdkXEvent* raw, GdkEvent*, gpointer) {
     const auto* event = static_cast<const XEvent*>(raw);
-    if (event->type != DestroyNotify || attachedWindows.empty()) return GDK_FILTER_CONTINUE;
+    if (attachedWindows.empty()) return GDK_FILTER_CONTINUE;
+    if (event->type == MapNotify || event->type == UnmapNotify || event->type == ReparentNotify) {
+        const std::vector<QorPluginEditorWindow*> open = attachedWindows;
+        for (QorPluginEditorWindow* window : open) window->checkShown(event->type == ReparentNotify);
+        return GDK_FILTER_CONTINUE;
+    }
+    if (event->type != DestroyNotify) return GDK_FILTER_CONTINUE;
     GdkDisplay* display = gdk_display_get_default();
     GdkWindow* known = gdk_x11_window_lookup_for_display(display, event->xdestroywindow.window);
     if (known == nullptr || gdk_window_is_destroyed(known) || gdk_window_get_window_type(known) == GDK_WINDOW_FOREIGN) {
@@ -63,14 +104,26 @@ QorPluginPanel* QorPluginEditorWindow::showPanel(std::shared_ptr<PanelLink> link
     // selecting them, the X server passes every key typed over the panel to
     // the host's window, core and XInput 2 alike, and its shortcuts work.
     leaveKeysToAncestors(gtk_widget_get_window(m_widget));
+    toolkit::sync();
+    checkShown(false);
     return panel;
+}
+
+void QorPluginEditorWindow::checkShown(bool ancestorsMayHaveChanged) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (ancestorsMayHaveChanged) watchAncestors(display, hostWindow);
+    GdkWindow* own = gtk_widget_get_window(m_widget);
+    const bool viewable = own != nullptr && isViewable(display, gdk_x11_window_get_xid(own));
+    if (viewable == shown) return;
+    shown = viewable;
+    if (shownChanged) shownChanged(shown);
 }
 
 QorPluginEditorWindow::~QorPluginEditorWindow() {
     const auto found = std::find(attachedWindows.begin(), attachedWindows.end(), this);
     if (found == attachedWindows.end()) return;
     attachedWindows.erase(found);
-    if (attachedWindows.empty()) gdk_window_remove_filter(nullptr, watchForLostHostWindows, nullptr);
+    if (attachedWindows.empty()) gdk_window_remove_filter(nullptr, watchHostWindows, nullptr);
 }
 
 bool QorPluginEditorWindow::attachToHost(unsigned long hostWindow, int width, int height) {
@@ -82,8 +135,9 @@ bool QorPluginEditorWindow::attachToHost(unsigned long hostWindow, int width, in
         SetId(static_cast<wxWindowID>(hostWindow & 0xFFFF));
         SetSize(0, 0, width, height);
         this->hostWindow = hostWindow;
-        if (attachedWindows.empty()) gdk_window_add_filter(nullptr, watchForLostHostWindows, nullptr);
+        if (attachedWindows.empty()) gdk_window_add_filter(nullptr, watchHostWindows, nullptr);
         attachedWindows.push_back(this);
+        watchAncestors(display, hostWindow);
     }
     toolkit::sync();
     return gdk_x11_display_error_trap_pop(display) == 0 && created;

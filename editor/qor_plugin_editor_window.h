@@ -26,7 +26,8 @@ public:
     // [toolkit thread] False when the host's window cannot be used.
     bool attachToHost(unsigned long hostWindow, int width, int height);
     // [toolkit thread] Creates the panel, reaching the plug-in through
-    // `link`, fills this window with it and shows it. The window takes no key.
+    // `link`, fills this window with it and shows it, and waits for the X
+    // server to have it. The window takes no key.
     QorPluginPanel* showPanel(std::shared_ptr<PanelLink> link, IdAllocator& ids);
     // [toolkit thread] Removes every window the open added from the host's
     // window and destroys this object with its children, before returning.
@@ -39,8 +40,20 @@ public:
     void hostWindowLost();
     unsigned long host() const { return hostWindow; }
 
+    // [toolkit thread] Whether the panel can be seen: this window and every
+    // window above it mapped. Known from the X server's map and unmap events,
+    // which the toolkit's turn handles.
+    bool isShown() const { return shown; }
+    // [toolkit thread] `changed` runs with the new answer whenever it changes.
+    void onShownChanged(std::function<void(bool shown)> changed) { shownChanged = std::move(changed); }
+    // [toolkit thread] From the toolkit's event filter: looks again, and
+    // watches the windows above anew when they may have changed.
+    void checkShown(bool ancestorsMayHaveChanged);
+
 private:
     std::function<void()> hostWindowGone;
+    std::function<void(bool)> shownChanged;
+    bool shown = false;
     unsigned long hostWindow = 0;
     // The toolkit shows no log messages while an editor window exists.
     wxLogNull noLog;

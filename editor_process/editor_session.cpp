@@ -85,6 +85,13 @@ bool EditorSession::open() {
         takeDown();
         return false;
     }
+    const auto tellShown = [socket = socket](bool shown) {
+        wire::ShownMessage message;
+        message.shown = shown ? 1 : 0;
+        wire::send(socket, message);
+    };
+    if (!window->isShown()) tellShown(false);
+    window->onShownChanged(tellShown);
     sources.push_back(g_unix_fd_add(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                     &EditorSession::onSocket, this));
     return true;

@@ -99,6 +99,28 @@ TEST_F(EditorTest, KeysTypedOverThePanelReachTheHostsWindowAndClicksStillReachTh
     }
 }
 
+// A host hides the editor by unmapping its top-level without closing it, and
+// shows it again later: the panel then shows what changed meanwhile.
+TEST_F(EditorTest, AHiddenEditorCatchesUpWhenShownAgain) {
+    HostedInstance& instance = create();
+    X11HostWindow host(200, 220, X11HostWindow::Placement::Nested);
+    ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    idle(instance);
+    constexpr unsigned long kLitMode = 0x0000FF;
+    EXPECT_EQ(host.colourAt(55, 62), kLitMode) << "Send";
+    host.hideTopLevel();
+    idle(instance);
+    instance.setParameter(kMode, 1.0f);
+    idle(instance, 5);
+    host.showTopLevel();
+    for (int turn = 0; turn < 50 && host.colourAt(115, 62) != kLitMode; ++turn) {
+        idle(instance, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.colourAt(115, 62), kLitMode) << "Receive";
+    instance.dispatch(vst2::effEditClose);
+}
+
 TEST_F(EditorTest, OpeningTwiceAndClosingTwiceAreHarmless) {
     HostedInstance& instance = create();
     X11HostWindow host(200, 220);

@@ -59,6 +59,16 @@ void X11HostWindow::destroyTopLevel() {
     XSync(connection, False);
 }
 
+void X11HostWindow::hideTopLevel() {
+    XUnmapWindow(connection, topLevel);
+    XSync(connection, False);
+}
+
+void X11HostWindow::showTopLevel() {
+    XMapWindow(connection, topLevel);
+    XSync(connection, False);
+}
+
 std::vector<ChildWindow> X11HostWindow::children() {
     std::vector<ChildWindow> found;
     XSync(connection, False);

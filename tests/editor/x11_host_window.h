@@ -36,6 +36,9 @@ public:
     // Destroys the window (or its top-level, with it) as a host may before it closes the editor.
     void destroy();
     void destroyTopLevel();
+    // Unmaps and maps the top-level again, as a host hides and shows its plug-in window.
+    void hideTopLevel();
+    void showTopLevel();
     // A real pointer click at a point of this window, as a person's would be (XTest).
     void click(int x, int y);
     // Space typed with the pointer at a point of this window and the keyboard

@@ -214,6 +214,36 @@ TEST_F(EditorProcessTest, NoticesWaitWhileTheProgramCannotRead) {
     EXPECT_TRUE(shows(kReceiveX, kModeFillY, kLitMode));
 }
 
+// A host hides the editor by unmapping its top-level without closing it
+// (Ardour does by default): the program says so, the plug-in sends nothing
+// while it is hidden, and the panel shows what changed meanwhile once shown.
+TEST_F(EditorProcessTest, WhileTheHostHidesThePanelNothingIsSentAndItCatchesUpWhenShown) {
+    host = std::make_unique<X11HostWindow>(220, 240, X11HostWindow::Placement::Nested);
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(shows(kSendX, kModeFillY, kLitMode));
+    host->hideTopLevel();
+    ASSERT_TRUE(exchangesUntil([&] { return !process->panelIsShown(); }));
+    const uint64_t sentBefore = process->statesSent();
+    changeParameter(0, 1.0f);
+    process->updateControls(ActivityInputActive);
+    for (int exchange = 0; exchange < 50; ++exchange) ASSERT_TRUE(process->exchange());
+    EXPECT_EQ(process->statesSent(), sentBefore);
+    host->showTopLevel();
+    EXPECT_TRUE(shows(kReceiveX, kModeFillY, kLitMode));
+    EXPECT_TRUE(shows(kSendX, kModeFillY, kDarkMode));
+    EXPECT_EQ(process->statesSent(), sentBefore + 1) << "one state catches up";
+}
+
+// With nothing changing, an open editor is sent nothing after its first state.
+TEST_F(EditorProcessTest, NothingChangingNothingIsSent) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(shows(kSendX, kModeFillY, kLitMode));
+    const uint64_t sent = process->statesSent();
+    for (int exchange = 0; exchange < 100; ++exchange) ASSERT_TRUE(process->exchange());
+    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(process->statesSent(), 1u);
+}
+
 TEST_F(EditorProcessTest, ClosingTakesTheWindowDownAndEndsTheProgramWithinTheBound) {
     ASSERT_TRUE(start());
     const Clock::time_point closing = Clock::now();
@@ -327,6 +357,7 @@ TEST_F(EditorProcessTest, MalformedPacketsFromTheProgramAreDropped) {
     ASSERT_NE(process, nullptr);
     EXPECT_TRUE(exchangesUntil([&] { return !plugin->edits.empty(); }));
     EXPECT_TRUE(process->hasPlacedPanel()) << "the ready after the garbage counts";
+    EXPECT_FALSE(process->panelIsShown()) << "a shown flag of 7 counted";
     EXPECT_EQ(plugin->edits, (Edits{{2, 1.0f}}));
 }
 

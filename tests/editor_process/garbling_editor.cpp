@@ -1,6 +1,6 @@
 // A stand-in for the editor program that sends the plug-in every kind of
-// malformed packet before a valid ready and one valid edit, then waits for
-// the end of the stream. Run by editor_process_test.cpp in its place.
+// malformed packet before a valid ready, a valid hidden and one valid edit,
+// then waits for the end of the stream. Run by editor_process_test.cpp in its place.
 #include <sys/socket.h>
 
 #include <cmath>
@@ -50,6 +50,14 @@ int main() {
     for (const auto& packet : garbage) send(socket, packet.data(), packet.size(), MSG_NOSIGNAL);
     const auto ready = bytesOf(brinmesh::wire::ReadyMessage{});
     send(socket, ready.data(), ready.size(), MSG_NOSIGNAL);
+    // Hidden, then a shown flag out of range that must not count.
+    brinmesh::wire::ShownMessage hidden;
+    hidden.shown = 0;
+    brinmesh::wire::ShownMessage outOfRange;
+    outOfRange.shown = 7;
+    for (const auto& packet : {bytesOf(hidden), bytesOf(outOfRange)}) {
+        send(socket, packet.data(), packet.size(), MSG_NOSIGNAL);
+    }
     const auto valid = bytesOf(edit(2, 1.0f));
     send(socket, valid.data(), valid.size(), MSG_NOSIGNAL);
     // Until the plug-in closes its end: the states it sends are of no interest here.
