@@ -3,7 +3,7 @@
 // process, into a host window that is mapped and into one that is still 1 x 1
 // and unmapped, as Ardour hands it. Each is judged as a ratio to the in-process
 // open into a mapped window, measured in the same run. Run by hand under an X
-// server: scripts/with-xvfb.sh build/release/bench/brinmesh_editor_bench
+// server: scripts/with-xvfb.sh build/release/bench/brinmesh_editor_open_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
