@@ -121,6 +121,29 @@ TEST_F(EditorTest, AHiddenEditorCatchesUpWhenShownAgain) {
     instance.dispatch(vst2::effEditClose);
 }
 
+// Ardour opens an editor into a window still 1 x 1 and unmapped and maps and
+// sizes it later: the panel stands in it at once and shows when it does.
+TEST_F(EditorTest, AnEditorOpenedIntoAnUnmappedWindowShowsWhenTheHostMapsIt) {
+    HostedInstance& instance = create();
+    X11HostWindow host(200, 220, X11HostWindow::Placement::Later);
+    ASSERT_EQ(instance.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    idle(instance);
+    const std::vector<ChildWindow> children = host.children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].width, 170);
+    EXPECT_EQ(children[0].height, 200);
+    EXPECT_FALSE(children[0].mapped) << "viewable in an unmapped window";
+    host.showTopLevel();
+    constexpr unsigned long kLitMode = 0x0000FF;
+    for (int turn = 0; turn < 50 && host.colourAt(55, 62) != kLitMode; ++turn) {
+        idle(instance, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.colourAt(55, 62), kLitMode) << "Send";
+    instance.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(host.children().empty());
+}
+
 TEST_F(EditorTest, OpeningTwiceAndClosingTwiceAreHarmless) {
     HostedInstance& instance = create();
     X11HostWindow host(200, 220);

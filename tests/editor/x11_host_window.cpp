@@ -23,7 +23,7 @@ std::string displayProblem() {
     return "";
 }
 
-X11HostWindow::X11HostWindow(int width, int height, Placement placement) {
+X11HostWindow::X11HostWindow(int width, int height, Placement placement) : width(width), height(height) {
     connection = XOpenDisplay(nullptr);
     if (connection == nullptr) {
         ADD_FAILURE() << "cannot open the X display: " << displayProblem();
@@ -39,7 +39,11 @@ X11HostWindow::X11HostWindow(int width, int height, Placement placement) {
         XMapWindow(connection, window);
     }
     XSelectInput(connection, window, KeyPressMask | KeyReleaseMask);
-    XMapWindow(connection, topLevel);
+    if (placement == Placement::Later) {
+        XResizeWindow(connection, topLevel, 1, 1);
+    } else {
+        XMapWindow(connection, topLevel);
+    }
     XSync(connection, False);
 }
 
@@ -65,6 +69,7 @@ void X11HostWindow::hideTopLevel() {
 }
 
 void X11HostWindow::showTopLevel() {
+    XResizeWindow(connection, topLevel, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XMapWindow(connection, topLevel);
     XSync(connection, False);
 }

@@ -23,8 +23,10 @@ struct ChildWindow {
 class X11HostWindow {
 public:
     // Fails the test when there is no display. A nested window lies inside a
-    // top-level window of its own, as a DAW's plug-in frame does.
-    enum class Placement { TopLevel, Nested };
+    // top-level window of its own, as a DAW's plug-in frame does. A later one
+    // is a top-level still 1 x 1 and unmapped, as Ardour hands it to an open;
+    // showTopLevel gives it its size and maps it.
+    enum class Placement { TopLevel, Nested, Later };
     X11HostWindow(int width, int height, Placement placement = Placement::TopLevel);
     ~X11HostWindow();
     X11HostWindow(const X11HostWindow&) = delete;
@@ -36,7 +38,7 @@ public:
     // Destroys the window (or its top-level, with it) as a host may before it closes the editor.
     void destroy();
     void destroyTopLevel();
-    // Unmaps and maps the top-level again, as a host hides and shows its plug-in window.
+    // Unmaps and maps the top-level (at its full size), as a host hides and shows its plug-in window.
     void hideTopLevel();
     void showTopLevel();
     // A real pointer click at a point of this window, as a person's would be (XTest).
@@ -60,6 +62,7 @@ private:
     ::_XDisplay* connection = nullptr;
     XWindowId window = 0;
     XWindowId topLevel = 0;
+    int width = 0, height = 0;
 };
 
 // Where the editor tests find their X server.
