@@ -1,7 +1,8 @@
 // The toolkit window that stands in the host's X11 window for as long as the
 // editor is open: a native container whose own window is reparented into the
 // host's, at its top-left corner, so the panel can be created as its child.
-// Owned by the editor bridge between open and close.
+// It takes no key, and knows whether the host shows it. Owned by the editor
+// bridge between open and close, or by the editor program's session.
 #pragma once
 
 #include <wx/log.h>
