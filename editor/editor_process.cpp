@@ -106,11 +106,11 @@ int awayFromTheAgreedDescriptor(int socket) {
 
 bool EditorProcess::programIsInstalled() { return isExecutableFile(editorProgramPath()); }
 
-std::unique_ptr<EditorProcess> EditorProcess::start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin) {
+std::unique_ptr<EditorProcess> EditorProcess::start(uintptr_t hostWindow, std::shared_ptr<PanelLink> plugin) {
     return start(editorProgramPath(), hostWindow, std::move(plugin));
 }
 
-std::unique_ptr<EditorProcess> EditorProcess::start(const std::string& program, unsigned long hostWindow,
+std::unique_ptr<EditorProcess> EditorProcess::start(const std::string& program, uintptr_t hostWindow,
                                                     std::shared_ptr<PanelLink> plugin) {
     if (plugin == nullptr || hostWindow == 0 || !isExecutableFile(program)) return nullptr;
     int ends[2];

@@ -30,9 +30,9 @@ public:
     // start. Null, with nothing left running, when the program is missing or
     // cannot be run. A program that ends or does not place its panel within
     // editor_timing::kReadyBound is ended by the exchange that notices.
-    static std::unique_ptr<EditorProcess> start(unsigned long hostWindow, std::shared_ptr<PanelLink> plugin);
+    static std::unique_ptr<EditorProcess> start(uintptr_t hostWindow, std::shared_ptr<PanelLink> plugin);
     // [GUI thread] The same with the program at `program`.
-    static std::unique_ptr<EditorProcess> start(const std::string& program, unsigned long hostWindow,
+    static std::unique_ptr<EditorProcess> start(const std::string& program, uintptr_t hostWindow,
                                                 std::shared_ptr<PanelLink> plugin);
     // [any thread] The editor program lies beside this library.
     static bool programIsInstalled();

@@ -32,9 +32,12 @@ intptr_t QorPluginEditor::open(void* window) {
     forgetWindowIfGone();
     if (isOpen()) return 1;
     if (window == nullptr) return 0;
-    const auto hostWindow = reinterpret_cast<unsigned long>(window);
+    const auto hostWindow = reinterpret_cast<uintptr_t>(window);
     const bool here = !toolkit::hostRunsItsOwnGtk() && toolkit::ensureRunning();
-    if (!(here ? openHere(hostWindow) : openInEditorProcess(hostWindow))) return 0;
+    if (!(here ? openHere(hostWindow) : openInEditorProcess(hostWindow))) {
+        stopToolkitIfUnused();
+        return 0;
+    }
     systemWindow = window;
     if (firstOpen) {
         editorWidth = kWidth;
@@ -47,7 +50,7 @@ intptr_t QorPluginEditor::open(void* window) {
     return 1;
 }
 
-bool QorPluginEditor::openHere(unsigned long hostWindow) {
+bool QorPluginEditor::openHere(uintptr_t hostWindow) {
     ids.reset();
     auto gone = std::make_shared<std::atomic<bool>>(false);
     auto* created = new QorPluginEditorWindow([gone] { *gone = true; });
@@ -63,7 +66,7 @@ bool QorPluginEditor::openHere(unsigned long hostWindow) {
     return true;
 }
 
-bool QorPluginEditor::openInEditorProcess(unsigned long hostWindow) {
+bool QorPluginEditor::openInEditorProcess(uintptr_t hostWindow) {
     editorProcess = EditorProcess::start(hostWindow, std::make_shared<LocalPanelLink>(owner));
     if (editorProcess == nullptr) return false;
     setRefreshTarget(editorProcess.get());
@@ -92,7 +95,10 @@ void QorPluginEditor::forgetInProcessWindow() {
     panelLink.reset();
     hostWindowGone.reset();
     setRefreshTarget(nullptr);
+    stopToolkitIfUnused();
 }
+
+void QorPluginEditor::stopToolkitIfUnused() { toolkit::stopIfUnused(QorPluginEditorWindow::anyAttached()); }
 
 void QorPluginEditor::takeDown() {
     setRefreshTarget(nullptr);

@@ -32,7 +32,7 @@ public:
     // and its window taken down later on the toolkit's own thread.
     ~QorPluginEditor() override;
 
-    // [GUI thread] 1 when the editor is open in `window` (an X11 window id),
+    // [GUI thread] 1 when the editor is open in `window` (an X11 window id or an HWND),
     // 0 when it cannot be shown. Opening an open editor changes nothing.
     intptr_t open(void* window) override;
     // [GUI thread] Closing a closed editor changes nothing.
@@ -45,14 +45,18 @@ public:
     bool isOpen() const;
 
 private:
-    bool openHere(unsigned long hostWindow);
-    bool openInEditorProcess(unsigned long hostWindow);
+    bool openHere(uintptr_t hostWindow);
+    bool openInEditorProcess(uintptr_t hostWindow);
     // [GUI thread] The host may destroy its window before it closes the
     // editor; the toolkit has then deleted the window and the panel with it.
     void forgetWindowIfGone();
     // [GUI thread] Lets go of the in-process window, its panel's link and the
     // panel as refresh target, once the window is taken down or gone.
     void forgetInProcessWindow();
+    // [GUI thread] With no editor window left in the process, stops the
+    // toolkit where it can start again later (Windows), so the host may
+    // unload the library; on other threads it waits for the next close there.
+    void stopToolkitIfUnused();
     // [GUI thread] Removes whatever the open added from the host's window.
     void takeDown();
     void takeDownFromOtherThread();

@@ -1,13 +1,15 @@
-// The toolkit window that stands in the host's X11 window for as long as the
-// editor is open: a native container whose own window is reparented into the
-// host's, at its top-left corner, so the panel can be created as its child.
-// It takes no key, and knows whether the host shows it. Owned by the editor
+// The toolkit window that stands in the host's window for as long as the
+// editor is open: a native container around a window of our own, a child of
+// the host's at its top-left corner (an X11 window reparented into the host's,
+// or a Win32 child window), so the panel can be created as its child. It knows
+// whether the host shows it; on X11 it takes no key. Owned by the editor
 // bridge between open and close, or by the editor program's session.
 #pragma once
 
 #include <wx/log.h>
 #include <wx/nativewin.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,8 +26,9 @@ public:
     explicit QorPluginEditorWindow(std::function<void()> hostWindowGone) : hostWindowGone(std::move(hostWindowGone)) {}
     ~QorPluginEditorWindow() override;
 
-    // [toolkit thread] False when the host's window cannot be used.
-    bool attachToHost(unsigned long hostWindow, int width, int height);
+    // [toolkit thread] False when the host's window (an X11 window id or an
+    // HWND) cannot be used.
+    bool attachToHost(uintptr_t hostWindow, int width, int height);
     // [toolkit thread] Creates the panel, reaching the plug-in through
     // `link`, fills this window with it and shows it, and waits for the X
     // server to have it. The window takes no key.
@@ -39,12 +42,14 @@ public:
     // [toolkit thread] The host's window was destroyed and our windows with
     // it: takes everything down before the toolkit sees its windows vanish.
     void hostWindowLost();
-    unsigned long host() const { return hostWindow; }
+    uintptr_t host() const { return hostWindow; }
+    // [toolkit thread] Whether any editor window of this process is attached to a host's window.
+    static bool anyAttached();
 
     // [toolkit thread] Whether the panel can be seen: this window and every
-    // window above it mapped. Known from the X server's map and unmap events,
-    // which the toolkit's turn handles.
-    bool isShown() const { return shown; }
+    // window above it mapped (visible, on Windows). On X11 known from the
+    // server's map and unmap events, which the toolkit's turn handles.
+    bool isShown() const;
     // [toolkit thread] `changed` runs with the new answer whenever it changes.
     void onShownChanged(std::function<void(bool shown)> changed) { shownChanged = std::move(changed); }
     // [toolkit thread] From the toolkit's event filter: looks again, and
@@ -55,7 +60,7 @@ private:
     std::function<void()> hostWindowGone;
     std::function<void(bool)> shownChanged;
     bool shown = false;
-    unsigned long hostWindow = 0;
+    uintptr_t hostWindow = 0;
     // The toolkit shows no log messages while an editor window exists.
     wxLogNull noLog;
 };

@@ -1,19 +1,13 @@
 #include "editor/toolkit.h"
 
-#include <dlfcn.h>
-#include <gdk/gdk.h>
 #include <wx/app.h>
-#include <wx/debug.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "editor/my_dll_app.h"
+#include "editor/toolkit_backend.h"
 
 wxIMPLEMENT_APP_NO_MAIN(brinmesh::MyDllApp);
 
@@ -22,73 +16,13 @@ namespace {
 
 enum class State { NotStarted, Running, Failed };
 
-// Held only to start the toolkit once; after that `state` and `owner` never
-// change, so the checks below read them without it.
+// Held to start or stop the toolkit; while it runs, `state` and `owner` do
+// not change, so the checks below read them without it.
 std::mutex startGuard;
 std::atomic<State> state{State::NotStarted};
 std::thread::id owner;  // written before `state` becomes Running
 
-constexpr size_t kPathCapacity = 1024;
-
-// The toolkit keeps pointers into its argument vector for the life of the
-// process, so it is made once and never freed. Its only argument is the
-// library's own path, not the host's executable.
-char** argumentVector() {
-    static char** vector = [] {
-        auto** made = new char*[2];
-        made[0] = new char[kPathCapacity];
-        made[0][0] = '\0';
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&argumentVector), &info) != 0 && info.dli_fname != nullptr) {
-            std::strncpy(made[0], info.dli_fname, kPathCapacity - 1);
-            made[0][kPathCapacity - 1] = '\0';
-        }
-        made[1] = nullptr;
-        return made;
-    }();
-    return vector;
-}
-
-bool start() {
-    // The host hands X11 windows, so GDK must not pick another backend.
-    gdk_set_allowed_backends("x11");
-    // The toolkit's assertion dialogs must never appear inside a host.
-    wxSetAssertHandler(nullptr);
-    int argumentCount = 1;
-    if (!wxEntryStart(argumentCount, argumentVector())) {
-        wxEntryCleanup();
-        return false;
-    }
-    if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
-        wxEntryCleanup();
-        return false;
-    }
-    // Log messages go to the host's log, never into message boxes.
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    return true;
-}
-
 }  // namespace
-
-bool canBeOffered() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != '\0';
-}
-
-// Each looks for a function only its own major version has: GTK 3 aborts
-// when it starts beside GTK 2, and its types clash with GTK 4's.
-bool otherGtkIsLoaded() {
-    return dlsym(RTLD_DEFAULT, "gtk_progress_get_type") != nullptr ||
-           dlsym(RTLD_DEFAULT, "gtk_widget_get_first_child") != nullptr;
-}
-
-bool hostRunsItsOwnGtk() {
-    if (otherGtkIsLoaded()) return true;
-    if (state.load(std::memory_order_acquire) != State::NotStarted) return false;
-    // Looking makes GDK choose its backend, so it must be told first.
-    gdk_set_allowed_backends("x11");
-    return gdk_display_get_default() != nullptr;
-}
 
 bool ensureRunning() {
     if (state.load(std::memory_order_acquire) == State::Running) return owner == std::this_thread::get_id();
@@ -98,7 +32,7 @@ bool ensureRunning() {
         case State::Failed: return false;
         case State::NotStarted: break;
     }
-    if (!canBeOffered() || otherGtkIsLoaded() || !start()) {
+    if (!canBeOffered() || otherGtkIsLoaded() || !backend::start()) {
         state.store(State::Failed, std::memory_order_release);
         return false;
     }
@@ -107,22 +41,21 @@ bool ensureRunning() {
     return true;
 }
 
+bool hasStarted() { return state.load(std::memory_order_acquire) != State::NotStarted; }
+
 bool isToolkitThread() {
     return state.load(std::memory_order_acquire) == State::Running && owner == std::this_thread::get_id();
 }
 
-void processPendingEvents() {
-    // Bounded, so a flood of events never keeps the host's idle call.
-    for (int turn = 0; turn < 100 && g_main_context_iteration(nullptr, FALSE); ++turn) {
-    }
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
+void stopIfUnused(bool editorWindowsLeft) {
+    if (editorWindowsLeft || !backend::canStop() || !isToolkitThread()) return;
+    std::lock_guard<std::mutex> lock(startGuard);
+    backend::stop();
+    state.store(State::NotStarted, std::memory_order_release);
 }
 
 void runOnToolkitThread(std::function<void()> work) {
     if (state.load(std::memory_order_acquire) == State::Running) wxTheApp->CallAfter(std::move(work));
 }
-
-void sync() { gdk_display_sync(gdk_display_get_default()); }
 
 }  // namespace brinmesh::toolkit

@@ -4,18 +4,36 @@
 #include <memory>
 #include <vector>
 
-#include "host/editor_window.h"
 #include "host/looping_player.h"
 #include "host/midi_file.h"
 #include "host/png_file.h"
 #include "host/route_instance.h"
+#ifdef _WIN32
+#include "host/win32_editor_window.h"
+#include "host/win32_screenshot.h"
+#else
+#include "host/editor_window.h"
 #include "host/x11_screenshot.h"
+#endif
 
 namespace brinmesh::host {
 namespace {
 
-bool takeScreenshot(const EditorWindow& window, const std::string& path, std::string& error) {
-    const auto image = captureWindow(window.display(), window.window(), error);
+// The same interface on both platforms; only the screenshot needs to know which.
+#ifdef _WIN32
+using SessionWindow = Win32EditorWindow;
+std::optional<RgbImage> capture(const SessionWindow& window, std::string& error) {
+    return captureWindow(window.window(), error);
+}
+#else
+using SessionWindow = EditorWindow;
+std::optional<RgbImage> capture(const SessionWindow& window, std::string& error) {
+    return captureWindow(window.display(), window.window(), error);
+}
+#endif
+
+bool takeScreenshot(const SessionWindow& window, const std::string& path, std::string& error) {
+    const auto image = capture(window, error);
     if (!image) {
         error = "no screenshot: " + error;
         return false;
@@ -38,8 +56,8 @@ std::optional<EditorSessionResult> runEditorSession(const EditorOptions& options
     // Declared in this order so that they go in reverse: the audio thread stops,
     // then the editors close, then the instances.
     std::vector<std::unique_ptr<HostedInstance>> instances;
-    auto window = EditorWindow::create("brinmesh-host: " + options.pluginPath, EditorWindow::kFallbackWidth,
-                                       EditorWindow::kFallbackHeight, error);
+    auto window = SessionWindow::create("brinmesh-host: " + options.pluginPath, SessionWindow::kFallbackWidth,
+                                        SessionWindow::kFallbackHeight, error);
     if (window == nullptr) return std::nullopt;
     for (int i = 0; i < options.instances; ++i) {
         const RouteInstanceSetup setup{i == 0 ? RouteMode::send : RouteMode::receive, kEditorSessionPort};

@@ -33,9 +33,9 @@ constexpr int kEditorSessionPort = 3;
 // Long enough for the editors to draw and the first notes to reach the receivers.
 constexpr std::chrono::milliseconds kScreenshotDelay{1000};
 
-// [GUI thread] Nothing, with `error` set, when there is no X display, the plug-in
-// or the MIDI file cannot be loaded, the plug-in offers no editor or the
-// screenshot cannot be written.
+// [GUI thread] Nothing, with `error` set, when there is no window to show (no X
+// display on Linux), the plug-in or the MIDI file cannot be loaded, the plug-in
+// offers no editor or the screenshot cannot be written.
 std::optional<EditorSessionResult> runEditorSession(const EditorOptions& options, std::string& error);
 
 // [any thread] One line: blocks played and the events each instance handed back.

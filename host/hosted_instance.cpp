@@ -219,8 +219,10 @@ std::optional<vst2::ERect> HostedInstance::editorRect() {
 
 bool HostedInstance::openEditor(unsigned long parentWindow) {
     // An X11 Window is an XID; the interface carries it in the pointer argument.
-    return dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parentWindow))) != 0;
+    return openEditor(reinterpret_cast<void*>(static_cast<uintptr_t>(parentWindow)));
 }
+
+bool HostedInstance::openEditor(void* parentWindow) { return dispatch(vst2::effEditOpen, 0, 0, parentWindow) != 0; }
 
 void HostedInstance::editorIdle() { dispatch(vst2::effEditIdle); }
 void HostedInstance::closeEditor() { dispatch(vst2::effEditClose); }

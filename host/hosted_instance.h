@@ -126,6 +126,8 @@ public:
     // [GUI thread] effEditOpen with the X11 window the editor becomes a child of;
     // false when the plug-in has no editor to open.
     bool openEditor(unsigned long parentWindow);
+    // [GUI thread] The same with a window handle, as Windows' HWND.
+    bool openEditor(void* parentWindow);
     // [GUI thread] effEditIdle, on the thread that opened the editor.
     void editorIdle();
     // [GUI thread] effEditClose: the plug-in removes what it added to the parent window.

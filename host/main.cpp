@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "host/demo_song.h"
-#ifndef _WIN32
 #include "host/editor_session.h"
-#endif
 #include "host/hosted_instance.h"
 #include "host/plugin_info.h"
 #include "host/route_session.h"
@@ -47,7 +45,6 @@ int usage() {
                  "      --transport T     stopped or rolling (default), what the host time says\n"
                  "      prints a table, each receiver's delays from sender to receiver in samples,\n"
                  "      and a warning per instance that handed its host batches out of order\n"
-#ifndef _WIN32
                  "  brinmesh-host editor [options] <plugin.so> [file.mid]\n"
                  "      --instances K     editors side by side, the first Send, the others Receive, on port "
               << kEditorSessionPort
@@ -56,7 +53,6 @@ int usage() {
                  "      --screenshot PNG  write a picture of the window after "
               << kScreenshotDelay.count()
               << " ms\n"
-#endif
                  "  brinmesh-host make-demo <out.mid>\n";
     return kExitUsage;
 }
@@ -172,12 +168,6 @@ int route(const std::vector<std::string>& args) {
     return 0;
 }
 
-#ifdef _WIN32
-int editor(const std::vector<std::string>&) {
-    std::cerr << "brinmesh-host: the editor command shows editors in X11 windows, which this Windows build has not\n";
-    return kExitFailure;
-}
-#else
 int editor(const std::vector<std::string>& args) {
     EditorOptions options;
     const int bad = parseArguments(args, {}, options.pluginPath, options.midiPath,
@@ -209,7 +199,6 @@ int editor(const std::vector<std::string>& args) {
     writeEditorSummary(*result, std::cout);
     return 0;
 }
-#endif
 
 int makeDemo(const std::string& path) {
     std::string error;

@@ -1,5 +1,6 @@
-// Writes an RgbImage as an 8-bit RGB PNG file through libpng: how screenshots
-// of editor windows leave the host. Used by the editor command and tests.
+// Writes an RgbImage as an 8-bit RGB PNG file (through libpng on Linux, by hand
+// on Windows): how screenshots of editor windows leave the host. Used by the
+// editor command and tests.
 #pragma once
 
 #include <string>

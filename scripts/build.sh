@@ -11,7 +11,8 @@ case "$name" in
   release) options=(-DCMAKE_BUILD_TYPE=Release) ;;
   address|thread) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINMESH_SANITIZER="$name" -DBRINMESH_BUILD_BENCH=OFF) ;;
   core) options=(-DCMAKE_BUILD_TYPE=Release -DBRINMESH_WITH_EDITOR=OFF -DBRINMESH_BUILD_BENCH=OFF) ;;
-  windows) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBRINMESH_BUILD_BENCH=OFF) ;;
+  windows) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBRINMESH_BUILD_BENCH=OFF
+    -DwxWidgets_CONFIG_EXECUTABLE="$(bash scripts/build-wxmsw.sh | tail -1)/bin/wx-config") ;;
   *) echo "usage: $0 [release|address|thread|core|windows]" >&2; exit 2 ;;
 esac
 

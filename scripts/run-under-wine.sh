@@ -28,8 +28,18 @@ fi
 output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
-status=0
-/usr/lib/wine/wine64 "$@" </dev/null >"$output" 2>"$errors" || status=$?
+# Now and then (about once in a few hundred starts here) Wine ends a new
+# process before its first instruction, with a failure status and not one
+# byte written; every program of ours prints something when it really runs,
+# so only such a start is tried again.
+for attempt in 1 2 3; do
+  status=0
+  /usr/lib/wine/wine64 "$@" </dev/null >"$output" 2>"$errors" || status=$?
+  if ((status == 0)) || [[ -s $output || -s $errors ]]; then
+    break
+  fi
+  echo "run-under-wine.sh: $1 ended with status $status before printing anything (attempt $attempt)" >>"$prefix.failed-starts.log"
+done
 cat "$output"
 cat "$errors" >&2
 exit "$status"

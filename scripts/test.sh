@@ -7,12 +7,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# wxWidgets for Windows is built once per machine (about 8 minutes, then
+# cached), beside the Linux builds; only the Windows build waits for it.
+mkdir -p build
+bash scripts/build-wxmsw.sh >build/wxmsw.log 2>&1 &
+wxmsw=$!
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan-suppressions.txt}
 
 for name in release address thread core windows; do
+  if [[ $name == windows ]]; then
+    wait "$wxmsw" || { cat build/wxmsw.log; exit 1; }
+    grep -h "built in" build/wxmsw.log || echo "wxWidgets for Windows: cached"
+  fi
   echo "== $name build"
   bash scripts/build.sh "$name"
   echo "== $name tests"

@@ -14,6 +14,7 @@
 
 #include "tests/editor_host/png_reader.h"
 #include "tests/gtk_hosts/editor_in_host_check.h"
+#include "tests/gtk_hosts/panel_points.h"
 
 namespace brinmesh::testing {
 namespace {
@@ -88,6 +89,22 @@ TEST_P(EditorInAGtkHost, ShowsWorksAndClosesAsInProcessWithoutAComplaint) {
     EXPECT_EQ(picture->width, kHostWindowWidth);
     EXPECT_EQ(picture->height, kHostWindowHeight);
     EXPECT_EQ(picture->at(40, 62), (host::RgbPixel{0, 0, 255})) << "the lit Send button of the editor in the window";
+}
+
+// The Windows editor's panel is compared with a stored picture of this one
+// wherever AGG draws: it must stay the panel Linux draws.
+TEST_F(EditorInAGtkHost, TheInProcessPanelIsThePictureTheWindowsPanelIsComparedWith) {
+    ASSERT_EQ(inProcessProblem, "");
+    const auto drawn = host::testing_support::readPng(inProcessPanel);
+    ASSERT_TRUE(drawn.has_value()) << inProcessPanel;
+    const auto stored = readPicture(BRINMESH_PANEL_REFERENCE);
+    ASSERT_TRUE(stored.has_value()) << BRINMESH_PANEL_REFERENCE;
+    const std::string difference = firstDifferenceWhereAggDraws(*drawn, *stored);
+    if (difference.empty()) return;
+    const auto changed = (std::filesystem::path(::testing::TempDir()) / "panel_send_port1.ppm").string();
+    writePicture(changed, *drawn);
+    ADD_FAILURE() << difference << "; if the panel changed on purpose, copy " << changed << " over "
+                  << BRINMESH_PANEL_REFERENCE;
 }
 
 // GTK 4 runs on X11 here, since the plug-in is handed X11 windows, and draws with

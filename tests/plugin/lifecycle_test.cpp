@@ -23,9 +23,13 @@ TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunks) {
     EXPECT_EQ(effect.numPrograms, 1);
     EXPECT_EQ(effect.numParams, 4);
     EXPECT_EQ(effect.version, 1);
-    // An editor is offered only where the toolkit can run: it is built in and an X display is named.
+    // An editor is offered only where the toolkit can run: it is built in and, on X11, a display is named.
+#ifdef _WIN32
+    const bool canRun = BRINMESH_WITH_EDITOR;
+#else
     const char* display = std::getenv("DISPLAY");
     const bool canRun = BRINMESH_WITH_EDITOR && display != nullptr && display[0] != '\0';
+#endif
     const int32_t editor = canRun ? vst2::effFlagsHasEditor : 0;
     EXPECT_EQ(effect.flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsCanMono |
                                 vst2::effFlagsIsSynth | editor);

@@ -17,6 +17,7 @@
 #include "tests/plugin/plugin_fixture.h"
 #ifdef _WIN32
 #include "tests/windows/import_call_detector.h"
+#include "tests/windows/win32_host_window.h"
 #else
 #include "tests/realtime/blocking_call_detector.h"
 #endif
@@ -84,7 +85,29 @@ std::vector<uint8_t> storedProgram(int round, bool preset) {
 
 using RealtimeContract = PluginTest;
 
+#ifdef _WIN32
+// The host's GUI thread meanwhile: every running instance's editor open in a
+// window of the host's, its messages dispatched and idled until the audio
+// thread is done, then closed.
+void watchEditorsUntil(const std::array<HostedInstance*, 4>& instances, const std::atomic<bool>& done) {
+    if ((instances[0]->effect().flags & vst2::effFlagsHasEditor) == 0) return;
+    std::vector<std::unique_ptr<Win32HostWindow>> windows;
+    for (HostedInstance* instance : instances) {
+        windows.push_back(std::make_unique<Win32HostWindow>(170, 200));
+        EXPECT_EQ(instance->dispatch(vst2::effEditOpen, 0, 0, windows.back()->handle()), 1);
+    }
+    while (!done.load()) {
+        Win32HostWindow::pumpMessages(std::chrono::milliseconds(10));
+        for (HostedInstance* instance : instances) instance->dispatch(vst2::effEditIdle);
+    }
+    for (HostedInstance* instance : instances) instance->dispatch(vst2::effEditClose);
+}
+#endif
+
 TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileTheHostIsBusy) {
+#ifdef _WIN32
+    ASSERT_GT(testing_support::watchedImportCount(), 0u) << "the DLL's imports are not watched";
+#endif
     const std::array<Home, 4> homes{{{kSend, 1, true}, {kReceive, 1, false}, {kReceive, 1, true}, {kSend, 5, false}}};
     std::array<HostedInstance*, 4> audio{};
     for (size_t i = 0; i < homes.size(); ++i) {
@@ -190,6 +213,9 @@ TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileT
             added->getChunk(false);
         }),
     };
+#ifdef _WIN32
+    watchEditorsUntil(audio, audioDone);
+#endif
     audioThread.join();
     for (std::thread& thread : control) thread.join();
 

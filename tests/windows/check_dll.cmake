@@ -34,7 +34,10 @@ message(STATUS "imports: ${imports}")
 if(NOT exports STREQUAL "VSTPluginMain;main")
   message(FATAL_ERROR "the DLL must export exactly VSTPluginMain and main")
 endif()
-set(systemDlls KERNEL32.DLL MSVCRT.DLL USER32.DLL)
+# The editor's toolkit adds the rest of Windows' own: drawing, common controls,
+# the shell, COM and the registry.
+set(systemDlls KERNEL32.DLL MSVCRT.DLL USER32.DLL GDI32.DLL COMCTL32.DLL ADVAPI32.DLL OLE32.DLL OLEAUT32.DLL
+  SHELL32.DLL SHLWAPI.DLL UXTHEME.DLL VERSION.DLL)
 foreach(name IN LISTS imports)
   if(NOT name IN_LIST systemDlls)
     message(FATAL_ERROR "the DLL imports ${name}, which Windows does not bring")

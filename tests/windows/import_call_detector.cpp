@@ -59,8 +59,7 @@ void writeStub(size_t index) {
 
 bool isWatched(const std::string& dll, const char* function, bool& allocator) {
     allocator = false;
-    if (_stricmp(dll.c_str(), "KERNEL32.dll") == 0 || _stricmp(dll.c_str(), "USER32.dll") == 0) return true;
-    if (_stricmp(dll.c_str(), "msvcrt.dll") != 0) return false;
+    if (_stricmp(dll.c_str(), "msvcrt.dll") != 0) return true;
     for (const char* heap : {"malloc", "calloc", "realloc", "free", "_strdup"}) {
         if (std::strcmp(function, heap) == 0) return allocator = true;
     }

@@ -1,6 +1,7 @@
-// Counts the calls the plug-in's DLL makes into Windows (every KERNEL32 and
-// USER32 function it imports) and into the C runtime's heap (malloc, calloc,
-// realloc, free, _strdup) while one thread plays the audio role, to prove what
+// Counts the calls the plug-in's DLL makes into Windows (every function it
+// imports from a Windows DLL: KERNEL32, USER32, GDI32 and the rest the editor's
+// toolkit brings) and into the C runtime's heap (malloc, calloc, realloc,
+// free, _strdup) while one thread plays the audio role, to prove what
 // its audio-thread entry points do. The DLL's import table is redirected once
 // to small counting stubs that pass every call on; only calls made on the
 // thread in the audio role count, so the host's own work never does. Any
@@ -16,7 +17,7 @@
 
 namespace testing_support {
 
-constexpr size_t kMaxWatchedImports = 256;
+constexpr size_t kMaxWatchedImports = 1024;
 
 struct CallCounts {
     std::array<uint64_t, kMaxWatchedImports> perImport{};

@@ -11,11 +11,13 @@ namespace {
 class WatchPluginImports : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_NE(pluginLibrary(), nullptr);
+        // Not fatal: that would skip every test, and a skipped test passes a
+        // run. The tests themselves fail when nothing is watched.
+        EXPECT_NE(pluginLibrary(), nullptr);
         const HMODULE module = GetModuleHandleA("brinmesh.dll");
-        ASSERT_NE(module, nullptr) << "brinmesh.dll is not loaded";
+        EXPECT_NE(module, nullptr) << "brinmesh.dll is not loaded";
         std::string error;
-        ASSERT_TRUE(testing_support::watchImportsOf(module, error)) << error;
+        EXPECT_TRUE(module != nullptr && testing_support::watchImportsOf(module, error)) << error;
     }
 };
 

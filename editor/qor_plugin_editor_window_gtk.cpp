@@ -17,7 +17,7 @@ namespace {
 // Every window open in a host's window (toolkit thread only).
 std::vector<QorPluginEditorWindow*> attachedWindows;
 
-bool windowExists(GdkDisplay* display, unsigned long window) {
+bool windowExists(GdkDisplay* display, Window window) {
     gdk_x11_display_error_trap_push(display);
     XWindowAttributes ignored{};
     const Status found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), window, &ignored);
@@ -25,7 +25,7 @@ bool windowExists(GdkDisplay* display, unsigned long window) {
 }
 
 // Whether a window and all its ancestors are mapped, as the X server sees them.
-bool isViewable(GdkDisplay* display, unsigned long window) {
+bool isViewable(GdkDisplay* display, Window window) {
     gdk_x11_display_error_trap_push(display);
     XWindowAttributes attributes{};
     const Status found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(display), window, &attributes);
@@ -37,7 +37,7 @@ bool isViewable(GdkDisplay* display, unsigned long window) {
 // tells a window nothing when it stops being viewable: each ancestor's own
 // map and unmap are watched instead, adding to whatever this connection
 // selected on it.
-void watchAncestors(GdkDisplay* display, unsigned long hostWindow) {
+void watchAncestors(GdkDisplay* display, Window hostWindow) {
     Display* connection = gdk_x11_display_get_xdisplay(display);
     gdk_x11_display_error_trap_push(display);
     for (Window window = hostWindow; window != 0;) {
@@ -109,6 +109,10 @@ QorPluginPanel* QorPluginEditorWindow::showPanel(std::shared_ptr<PanelLink> link
     return panel;
 }
 
+bool QorPluginEditorWindow::anyAttached() { return !attachedWindows.empty(); }
+
+bool QorPluginEditorWindow::isShown() const { return shown; }
+
 void QorPluginEditorWindow::checkShown(bool ancestorsMayHaveChanged) {
     GdkDisplay* display = gdk_display_get_default();
     if (ancestorsMayHaveChanged) watchAncestors(display, hostWindow);
@@ -126,7 +130,7 @@ QorPluginEditorWindow::~QorPluginEditorWindow() {
     if (attachedWindows.empty()) gdk_window_remove_filter(nullptr, watchHostWindows, nullptr);
 }
 
-bool QorPluginEditorWindow::attachToHost(unsigned long hostWindow, int width, int height) {
+bool QorPluginEditorWindow::attachToHost(uintptr_t hostWindow, int width, int height) {
     // A host window that is already gone must not take the host down with an X error.
     GdkDisplay* display = gdk_display_get_default();
     gdk_x11_display_error_trap_push(display);
