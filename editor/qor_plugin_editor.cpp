@@ -135,6 +135,8 @@ void QorPluginEditor::idle() {
     if (!toolkit::isToolkitThread()) return;
     toolkit::processPendingEvents();
     forgetWindowIfGone();
+    // That turn took down any editor closed on another thread meanwhile.
+    stopToolkitIfUnused();
     // A hidden panel draws nothing: the marks wait, and it catches up once shown.
     if (editorWindow != nullptr && !editorWindow->isShown()) return;
     QorPluginVstEditor::idle();

@@ -55,7 +55,8 @@ private:
     void forgetInProcessWindow();
     // [GUI thread] With no editor window left in the process, stops the
     // toolkit where it can start again later (Windows), so the host may
-    // unload the library; on other threads it waits for the next close there.
+    // unload the library; on other threads it waits for the next open, close
+    // or idle there.
     void stopToolkitIfUnused();
     // [GUI thread] Removes whatever the open added from the host's window.
     void takeDown();

@@ -5,10 +5,23 @@
 #include "tests/plugin/plugin_fixture.h"
 #include "tests/windows/win32_host_window.h"
 
+#include <thread>
 #include <tuple>
 
 namespace brinmesh::testing {
 namespace {
+
+// Whether a window class of the DLL's is registered: ours for the window the
+// editor stands in, and one of the toolkit's.
+bool dllClassRegistered(const wchar_t* name) {
+    WNDCLASSEXW found{};
+    found.cbSize = sizeof found;
+    return GetClassInfoExW(GetModuleHandleW(L"brinmesh.dll"), name, &found) != 0;
+}
+
+bool anyDllClassRegistered() {
+    return dllClassRegistered(L"BrinmeshEditorWindow") || dllClassRegistered(L"wxWindowNR");
+}
 
 class WindowsEditorTest : public PluginTest {
 protected:
@@ -48,9 +61,12 @@ TEST_F(WindowsEditorTest, OpensAsAChildAtTheHostWindowsCornerShowingThePanelAndC
     const std::optional<host::RgbImage> linuxPanel = readPicture(BRINMESH_PANEL_REFERENCE);
     ASSERT_TRUE(linuxPanel.has_value()) << BRINMESH_PANEL_REFERENCE;
     EXPECT_EQ(firstDifferenceWhereAggDraws(shown, *linuxPanel), "") << "the panel as Linux draws it";
+    EXPECT_TRUE(dllClassRegistered(L"BrinmeshEditorWindow"));
+    EXPECT_TRUE(dllClassRegistered(L"wxWindowNR"));
     instance.dispatch(vst2::effEditClose);
     EXPECT_TRUE(host.children().empty()) << "close must remove its window before it returns";
     EXPECT_TRUE(host.exists());
+    EXPECT_FALSE(anyDllClassRegistered()) << "the last editor gone, the toolkit stops";
 }
 
 // Begin, automate with the new value, end: what the host records of each real click.
@@ -147,6 +163,27 @@ TEST_F(WindowsEditorTest, AnInstanceClosedWithItsEditorOpenTakesTheEditorDownFir
     instance.reset();
     EXPECT_TRUE(host.children().empty());
     EXPECT_TRUE(host.exists());
+    EXPECT_FALSE(anyDllClassRegistered());
+}
+
+// The toolkit belongs to the GUI thread: an instance closed on another thread
+// leaves its editor to that thread's next turn (here, another instance's
+// idle), which takes it down and, with no editor left, stops the toolkit.
+TEST_F(WindowsEditorTest, AnInstanceClosedOnAnotherThreadLeavesItsEditorToTheGuiThreadsNextIdle) {
+    auto closing = tryCreate();
+    ASSERT_NE(closing, nullptr);
+    HostedInstance& staying = create();
+    Win32HostWindow host(200, 220);
+    ASSERT_EQ(closing->dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    idle(*closing);
+    std::thread([&] { closing.reset(); }).join();
+    idle(staying);
+    EXPECT_TRUE(host.children().empty());
+    EXPECT_FALSE(anyDllClassRegistered());
+    ASSERT_EQ(staying.dispatch(vst2::effEditOpen, 0, 0, host.handle()), 1);
+    idle(staying);
+    EXPECT_EQ(mismatchIn(host, {false, 1}), "") << "the toolkit started again";
+    staying.dispatch(vst2::effEditClose);
 }
 
 }  // namespace
