@@ -157,14 +157,4 @@ void QorPluginEditorWindow::detachFromHost() {
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 
-void QorPluginEditorWindow::hostWindowLost() {
-    if (hostWindowGone) hostWindowGone();
-    detachFromHost();
-}
-
-void QorPluginEditorWindow::OnNativeDestroyed() {
-    if (hostWindowGone) hostWindowGone();
-    wxNativeContainerWindow::OnNativeDestroyed();
-}
-
 }  // namespace brinmesh

@@ -74,15 +74,4 @@ void QorPluginEditorWindow::detachFromHost() {
     if (own != nullptr) DestroyWindow(own);
 }
 
-void QorPluginEditorWindow::hostWindowLost() {
-    if (hostWindowGone) hostWindowGone();
-    detachFromHost();
-}
-
-// Windows destroys the host's window's children with it, ours among them.
-void QorPluginEditorWindow::OnNativeDestroyed() {
-    if (hostWindowGone) hostWindowGone();
-    wxNativeContainerWindow::OnNativeDestroyed();
-}
-
 }  // namespace brinmesh

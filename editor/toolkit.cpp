@@ -1,6 +1,8 @@
 #include "editor/toolkit.h"
 
 #include <wx/app.h>
+#include <wx/debug.h>
+#include <wx/init.h>
 
 #include <atomic>
 #include <mutex>
@@ -22,6 +24,23 @@ std::mutex startGuard;
 std::atomic<State> state{State::NotStarted};
 std::thread::id owner;  // written before `state` becomes Running
 
+bool start() {
+    backend::prepareStart();
+    // The toolkit's assertion dialogs must never appear inside a host.
+    wxSetAssertHandler(nullptr);
+    int argumentCount = 1;
+    if (!wxEntryStart(argumentCount, backend::argumentVector())) {
+        wxEntryCleanup();
+        return false;
+    }
+    if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return false;
+    }
+    backend::finishStart();
+    return true;
+}
+
 }  // namespace
 
 bool ensureRunning() {
@@ -32,7 +51,7 @@ bool ensureRunning() {
         case State::Failed: return false;
         case State::NotStarted: break;
     }
-    if (!canBeOffered() || otherGtkIsLoaded() || !backend::start()) {
+    if (!canBeOffered() || otherGtkIsLoaded() || !start()) {
         state.store(State::Failed, std::memory_order_release);
         return false;
     }

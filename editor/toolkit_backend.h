@@ -5,9 +5,15 @@
 
 namespace brinmesh::toolkit::backend {
 
-// [GUI thread, under the start guard] Starts the toolkit on the calling
-// thread; false when it cannot run here (and must not be tried again).
-bool start();
+// [GUI thread, under the start guard] What the platform needs set before the
+// toolkit starts (GTK held to X11; on Windows, the DLL's own instance).
+void prepareStart();
+// [any thread] The toolkit's argument vector, which it keeps while it runs:
+// the library's own path alone, never the host's command line.
+char** argumentVector();
+// [toolkit thread, under the start guard] What the platform needs set once
+// the toolkit has started, over what its start installed.
+void finishStart();
 // [GUI thread] Whether the toolkit can be stopped and started again in this process.
 bool canStop();
 // [toolkit thread, under the start guard] Cleans the toolkit up once no

@@ -2,8 +2,6 @@
 #include <dlfcn.h>
 #include <gdk/gdk.h>
 #include <wx/app.h>
-#include <wx/debug.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstdlib>
@@ -13,30 +11,6 @@
 #include "editor/toolkit_backend.h"
 
 namespace brinmesh::toolkit {
-namespace {
-
-constexpr size_t kPathCapacity = 1024;
-
-// The toolkit keeps pointers into its argument vector for the life of the
-// process, so it is made once and never freed. Its only argument is the
-// library's own path, not the host's executable.
-char** argumentVector() {
-    static char** vector = [] {
-        auto** made = new char*[2];
-        made[0] = new char[kPathCapacity];
-        made[0][0] = '\0';
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&argumentVector), &info) != 0 && info.dli_fname != nullptr) {
-            std::strncpy(made[0], info.dli_fname, kPathCapacity - 1);
-            made[0][kPathCapacity - 1] = '\0';
-        }
-        made[1] = nullptr;
-        return made;
-    }();
-    return vector;
-}
-
-}  // namespace
 
 bool canBeOffered() {
     const char* display = std::getenv("DISPLAY");
@@ -72,23 +46,37 @@ void sync() { gdk_display_sync(gdk_display_get_default()); }
 
 namespace brinmesh::toolkit::backend {
 
-bool start() {
+namespace {
+
+constexpr size_t kPathCapacity = 1024;
+
+}  // namespace
+
+void prepareStart() {
     // The host hands X11 windows, so GDK must not pick another backend.
     gdk_set_allowed_backends("x11");
-    // The toolkit's assertion dialogs must never appear inside a host.
-    wxSetAssertHandler(nullptr);
-    int argumentCount = 1;
-    if (!wxEntryStart(argumentCount, argumentVector())) {
-        wxEntryCleanup();
-        return false;
-    }
-    if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
-        wxEntryCleanup();
-        return false;
-    }
+}
+
+// Made once and never freed: GTK keeps pointers into it for the life of the process.
+char** argumentVector() {
+    static char** vector = [] {
+        auto** made = new char*[2];
+        made[0] = new char[kPathCapacity];
+        made[0][0] = '\0';
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&argumentVector), &info) != 0 && info.dli_fname != nullptr) {
+            std::strncpy(made[0], info.dli_fname, kPathCapacity - 1);
+            made[0][kPathCapacity - 1] = '\0';
+        }
+        made[1] = nullptr;
+        return made;
+    }();
+    return vector;
+}
+
+void finishStart() {
     // Log messages go to the host's log, never into message boxes.
     delete wxLog::SetActiveTarget(new wxLogStderr());
-    return true;
 }
 
 // GTK cannot start a second time in a process: the library stays loaded once

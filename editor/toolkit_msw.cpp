@@ -4,7 +4,6 @@
 // so the host may unload the DLL whenever none is.
 #include <wx/app.h>
 #include <wx/debug.h>
-#include <wx/init.h>
 #include <wx/msw/private.h>
 
 #include "editor/toolkit.h"
@@ -24,21 +23,6 @@ HINSTANCE libraryInstance() {
                        reinterpret_cast<LPCWSTR>(&libraryInstance), &module);
     return module;
 }
-
-// The toolkit keeps pointers into its argument vector while it runs, so it
-// is made once and kept. Its only argument is the DLL's own path, not the host's.
-wchar_t** argumentVector() {
-    static wchar_t path[MAX_PATH] = L"";
-    static wchar_t* vector[2] = {path, nullptr};
-    if (path[0] == L'\0') GetModuleFileNameW(libraryInstance(), path, MAX_PATH);
-    return vector;
-}
-
-// An assertion dialog would stop the host's GUI thread. Set before the start,
-// for what the start itself checks, and again after it, over whatever the
-// start installed. Log message boxes cannot appear: the toolkit is built
-// without its log (scripts/build-wxmsw.sh).
-void keepMessagesOutOfDialogs() { wxSetAssertHandler(nullptr); }
 
 }  // namespace
 
@@ -72,21 +56,20 @@ const wchar_t* editorWindowClass() {
 
 namespace brinmesh::toolkit::backend {
 
-bool start() {
-    wxSetInstance(libraryInstance());
-    keepMessagesOutOfDialogs();
-    int argumentCount = 1;
-    if (!wxEntryStart(argumentCount, argumentVector())) {
-        wxEntryCleanup();
-        return false;
-    }
-    if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
-        wxEntryCleanup();
-        return false;
-    }
-    keepMessagesOutOfDialogs();
-    return true;
+void prepareStart() { wxSetInstance(libraryInstance()); }
+
+// Kept while the toolkit runs, and again for a later start.
+char** argumentVector() {
+    static char path[MAX_PATH] = "";
+    static char* vector[2] = {path, nullptr};
+    if (path[0] == '\0') GetModuleFileNameA(libraryInstance(), path, MAX_PATH);
+    return vector;
 }
+
+// The toolkit is built without its log (scripts/build-wxmsw.sh), so no log
+// message box can appear; its start may have put back the assertion dialog,
+// which would stop the host's GUI thread.
+void finishStart() { wxSetAssertHandler(nullptr); }
 
 bool canStop() { return true; }
 

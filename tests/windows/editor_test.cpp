@@ -104,6 +104,14 @@ TEST_F(WindowsEditorTest, ClicksReachTheHostAsEditsAndHostChangesShowAfterIdle) 
     instance.setParameter(kPort, 0.75f);
     idle(instance);
     EXPECT_EQ(mismatchIn(host, {false, 7}), "") << "the host's changes";
+    // N: Windows' own list box of the bus's instances takes the port buttons' place.
+    const host::RgbImage buttons = host.picture();
+    host.click(19, 179);
+    idle(instance);
+    const host::RgbImage nodes = host.picture();
+    constexpr host::RgbPixel kPortFrameGrey{66, 66, 66};
+    EXPECT_EQ(buttons.at(33, 100), kPortFrameGrey);
+    EXPECT_NE(nodes.at(33, 100), kPortFrameGrey) << "the list covers the port frame";
     instance.dispatch(vst2::effEditClose);
 }
 
