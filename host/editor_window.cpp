@@ -4,12 +4,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace brinmesh::host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A window manager may take a moment to frame and map a new window.
 constexpr std::chrono::seconds kShowTimeout{5};
@@ -73,22 +72,22 @@ EditorWindow::~EditorWindow() {
 }
 
 bool EditorWindow::openEditor(HostedInstance& instance, std::string& error) {
-    if (!editors.empty()) throw std::logic_error("the window already shows editors");
-    const auto size = attach(instance, topLevel, false, error);
+    if (!parents.empty()) throw std::logic_error("the window already shows editors");
+    const auto size = attach(instance, topLevel, error);
     if (!size) return false;
     fixSize(display(), topLevel, size->width, size->height);
     return true;
 }
 
 bool EditorWindow::openEditorsSideBySide(std::span<HostedInstance* const> instances, std::string& error) {
-    if (!editors.empty()) throw std::logic_error("the window already shows editors");
+    if (!parents.empty()) throw std::logic_error("the window already shows editors");
     const unsigned long background = backgroundPixel(display());
     int x = 0;
     int height = 0;
     for (HostedInstance* instance : instances) {
         const Window child = XCreateSimpleWindow(display(), topLevel, x, 0, kFallbackWidth, kFallbackHeight, 0,
                                                  background, background);
-        const auto size = attach(*instance, child, true, error);
+        const auto size = attach(*instance, child, error);
         if (!size) {
             XDestroyWindow(display(), child);
             closeEditors();
@@ -102,8 +101,7 @@ bool EditorWindow::openEditorsSideBySide(std::span<HostedInstance* const> instan
     return true;
 }
 
-std::optional<XRectangle> EditorWindow::attach(HostedInstance& instance, Window parent, bool parentIsOurs,
-                                               std::string& error) {
+std::optional<XRectangle> EditorWindow::attach(HostedInstance& instance, Window parent, std::string& error) {
     if (!instance.hasEditor()) {
         error = "the plug-in offers no editor";
         return std::nullopt;
@@ -116,7 +114,8 @@ std::optional<XRectangle> EditorWindow::attach(HostedInstance& instance, Window 
         error = "the plug-in's editor did not open (effEditOpen answered 0)";
         return std::nullopt;
     }
-    editors.push_back({&instance, parent, parentIsOurs});
+    editorOpened(instance);
+    parents.push_back(parent);
     // Some plug-ins know their size only once the editor is open.
     if (const auto opened = sizeOf(instance.editorRect());
         opened && (opened->width != size.width || opened->height != size.height)) {
@@ -127,21 +126,13 @@ std::optional<XRectangle> EditorWindow::attach(HostedInstance& instance, Window 
 }
 
 void EditorWindow::closeEditors() {
-    // Every editor removes its own windows before ours go, so none finds its parent gone.
-    for (auto editor = editors.rbegin(); editor != editors.rend(); ++editor) {
-        if (!editor->instance->isClosed()) editor->instance->closeEditor();
+    closeOpenEditors();
+    // The top-level window goes with us; the children made for editors go with them.
+    for (const Window parent : parents) {
+        if (parent != topLevel && !destroyed) XDestroyWindow(display(), parent);
     }
-    for (const OpenEditor& editor : editors) {
-        if (editor.parentIsOurs && !destroyed) XDestroyWindow(display(), editor.parent);
-    }
-    editors.clear();
+    parents.clear();
     XSync(display(), False);
-}
-
-std::vector<Window> EditorWindow::editorParents() const {
-    std::vector<Window> parents;
-    for (const OpenEditor& editor : editors) parents.push_back(editor.parent);
-    return parents;
 }
 
 void EditorWindow::show() {
@@ -150,33 +141,12 @@ void EditorWindow::show() {
     XWindowAttributes attributes{};
     while (XGetWindowAttributes(display(), topLevel, &attributes) != 0 && attributes.map_state != IsViewable &&
            !closeAsked && Clock::now() < deadline) {
-        waitForEvents(std::min(deadline, Clock::now() + kIdleInterval));
-        handleEvents();
+        waitUntil(std::min(deadline, Clock::now() + kIdleInterval));
+        handlePendingEvents();
     }
 }
 
-bool EditorWindow::runFor(std::chrono::milliseconds duration) { return run(Clock::now() + duration); }
-
-void EditorWindow::runUntilClosed() { run(std::nullopt); }
-
-bool EditorWindow::run(std::optional<Clock::time_point> deadline) {
-    auto nextIdle = Clock::now();
-    while (!closeAsked) {
-        handleEvents();
-        const auto now = Clock::now();
-        if (now >= nextIdle) {
-            for (const OpenEditor& editor : editors) {
-                if (!editor.instance->isClosed()) editor.instance->editorIdle();
-            }
-            nextIdle = now + kIdleInterval;
-        }
-        if (deadline && now >= *deadline) return true;
-        waitForEvents(deadline ? std::min(nextIdle, *deadline) : nextIdle);
-    }
-    return false;
-}
-
-void EditorWindow::handleEvents() {
+void EditorWindow::handlePendingEvents() {
     while (XPending(display()) > 0) {
         XEvent event{};
         XNextEvent(display(), &event);
@@ -190,7 +160,7 @@ void EditorWindow::handleEvents() {
     }
 }
 
-void EditorWindow::waitForEvents(Clock::time_point until) {
+void EditorWindow::waitUntil(Clock::time_point until) {
     XFlush(display());
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     if (wait.count() <= 0) return;

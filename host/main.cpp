@@ -24,10 +24,21 @@ using namespace brinmesh::host;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// The plug-in argument as the platform names a plug-in's file.
+#ifdef _WIN32
+constexpr std::string_view kPluginArgument = "<plugin.dll>";
+#else
+constexpr std::string_view kPluginArgument = "<plugin.so>";
+#endif
+
 int usage() {
     std::cerr << "usage:\n"
-                 "  brinmesh-host info <plugin.so>\n"
-                 "  brinmesh-host route [options] <plugin.so> [file.mid]\n"
+                 "  brinmesh-host info "
+              << kPluginArgument
+              << "\n"
+                 "  brinmesh-host route [options] "
+              << kPluginArgument
+              << " [file.mid]\n"
                  "      --block-size N    frames per block (default 512)\n"
                  "      --sample-rate R   frames per second (default 48000)\n"
                  "      --out-dir DIR     where the per-instance .mid files go (default .)\n"
@@ -45,7 +56,9 @@ int usage() {
                  "      --transport T     stopped or rolling (default), what the host time says\n"
                  "      prints a table, each receiver's delays from sender to receiver in samples,\n"
                  "      and a warning per instance that handed its host batches out of order\n"
-                 "  brinmesh-host editor [options] <plugin.so> [file.mid]\n"
+                 "  brinmesh-host editor [options] "
+              << kPluginArgument
+              << " [file.mid]\n"
                  "      --instances K     editors side by side, the first Send, the others Receive, on port "
               << kEditorSessionPort
               << " (default 3)\n"

@@ -1,12 +1,11 @@
 #include "host/win32_editor_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace brinmesh::host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kTopLevelClass[] = L"BrinmeshHostEditorWindow";
 constexpr wchar_t kEditorParentClass[] = L"BrinmeshHostEditorParent";
@@ -117,7 +116,7 @@ void Win32EditorWindow::setClientSize(int width, int height) {
 }
 
 bool Win32EditorWindow::openEditorsSideBySide(std::span<HostedInstance* const> instances, std::string& error) {
-    if (!editors.empty()) throw std::logic_error("the window already shows editors");
+    if (!parents.empty()) throw std::logic_error("the window already shows editors");
     int x = 0;
     int height = 0;
     for (HostedInstance* instance : instances) {
@@ -152,7 +151,8 @@ std::optional<SIZE> Win32EditorWindow::attach(HostedInstance& instance, HWND par
         error = "the plug-in's editor did not open (effEditOpen answered 0)";
         return std::nullopt;
     }
-    editors.push_back({&instance, parent});
+    editorOpened(instance);
+    parents.push_back(parent);
     // Some plug-ins know their size only once the editor is open.
     if (const auto opened = sizeOf(instance.editorRect()); opened && (opened->cx != size.cx || opened->cy != size.cy)) {
         size = *opened;
@@ -162,50 +162,20 @@ std::optional<SIZE> Win32EditorWindow::attach(HostedInstance& instance, HWND par
 }
 
 void Win32EditorWindow::closeEditors() {
-    // Every editor removes its own windows before ours go, so none finds its parent gone.
-    for (auto editor = editors.rbegin(); editor != editors.rend(); ++editor) {
-        if (!editor->instance->isClosed()) editor->instance->closeEditor();
+    closeOpenEditors();
+    for (const HWND parent : parents) {
+        if (!destroyed) DestroyWindow(parent);
     }
-    for (const OpenEditor& editor : editors) {
-        if (!destroyed) DestroyWindow(editor.parent);
-    }
-    editors.clear();
-}
-
-std::vector<HWND> Win32EditorWindow::editorParents() const {
-    std::vector<HWND> parents;
-    for (const OpenEditor& editor : editors) parents.push_back(editor.parent);
-    return parents;
+    parents.clear();
 }
 
 void Win32EditorWindow::show() {
     ShowWindow(topLevel, SW_SHOWNORMAL);
     RedrawWindow(topLevel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    dispatchMessages();
+    handlePendingEvents();
 }
 
-bool Win32EditorWindow::runFor(std::chrono::milliseconds duration) { return run(Clock::now() + duration); }
-
-void Win32EditorWindow::runUntilClosed() { run(std::nullopt); }
-
-bool Win32EditorWindow::run(std::optional<Clock::time_point> deadline) {
-    auto nextIdle = Clock::now();
-    while (!closeAsked) {
-        dispatchMessages();
-        const auto now = Clock::now();
-        if (now >= nextIdle) {
-            for (const OpenEditor& editor : editors) {
-                if (!editor.instance->isClosed()) editor.instance->editorIdle();
-            }
-            nextIdle = now + kIdleInterval;
-        }
-        if (deadline && now >= *deadline) return true;
-        waitForMessages(deadline ? std::min(nextIdle, *deadline) : nextIdle);
-    }
-    return false;
-}
-
-void Win32EditorWindow::dispatchMessages() {
+void Win32EditorWindow::handlePendingEvents() {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         // The thread was asked to end its message loop, as by closing a DAW's main window.
@@ -218,7 +188,7 @@ void Win32EditorWindow::dispatchMessages() {
     }
 }
 
-void Win32EditorWindow::waitForMessages(Clock::time_point until) {
+void Win32EditorWindow::waitUntil(Clock::time_point until) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     if (wait.count() <= 0) return;
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);

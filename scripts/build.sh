@@ -2,7 +2,8 @@
 # Builds one configuration into build/<name>: release (default), address
 # (address + undefined sanitizers), thread (thread sanitizer) or core (release
 # without the editor, so without wxWidgets, GTK 3 and AGG) or windows (the
-# Windows DLL, our host and their tests, cross-built with MinGW-w64).
+# Windows DLL with its editor, our host and their tests, cross-built with
+# MinGW-w64; it first builds wxWidgets for Windows unless it is cached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
