@@ -98,7 +98,10 @@ void QorPluginEditor::forgetInProcessWindow() {
     stopToolkitIfUnused();
 }
 
-void QorPluginEditor::stopToolkitIfUnused() { toolkit::stopIfUnused(QorPluginEditorWindow::anyAttached()); }
+// The list of attached windows belongs to the toolkit's thread: not even read elsewhere.
+void QorPluginEditor::stopToolkitIfUnused() {
+    if (toolkit::isToolkitThread()) toolkit::stopIfUnused(QorPluginEditorWindow::anyAttached());
+}
 
 void QorPluginEditor::takeDown() {
     setRefreshTarget(nullptr);
