@@ -29,10 +29,12 @@ struct CyclePosition {
     bool started = false;
 };
 
-// Where a block starts on the host's timeline, or that the host did not say.
+// Where a block starts on the host's timeline, or that the host did not say,
+// and whether its transport rolls (a stopped one keeps the same point).
 struct TimelinePoint {
     int64_t sample = 0;
     bool known = false;
+    bool rolling = false;
 };
 
 class CycleClock {

@@ -16,11 +16,11 @@
 // a writer holding a retired generation claims nothing. A ring that looks full
 // while head has moved since it was read is read again: a run that fits is
 // never refused. What does not fit is counted as dropped and nothing waits.
-// Publish: the writer copies its events in, writes the run's length and stamp,
+// Publish: the writer copies its events in, writes the run's length and origin,
 // then stores the run header in the run's first cell with release: the
 // generation, a published mark and the run's position. A published header is
 // never zero, whatever the position. A run crossing the end of storage is
-// published as two runs with the same stamp.
+// published as two runs with the same origin.
 // Take: the reader reads the word (an idle ring, tail at head, costs it just
 // that load), then takes published runs from head on in order, clears their headers and moves head past them. A run claimed but not
 // yet published (its writer preempted mid-copy) stops head but not the reader:
@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/run_origin.h"
 #include "vst2/aeffect.h"
 
 #if !defined(NDEBUG) || defined(BRINMESH_CHECK_THREAD_ROLES)
@@ -59,7 +60,10 @@ namespace brinmesh {
 
 class InputRing {
 public:
-    static constexpr uint32_t kCapacity = 256;
+    // What a host rendering a sender 250 ms ahead of its receiver hands over
+    // between two of the receiver's blocks: 47 blocks of 256 frames at 48 kHz,
+    // 64 events each.
+    static constexpr uint32_t kCapacity = 4096;
 
     constexpr InputRing() : InputRing(0) {}
     // Any start position behaves alike; tests start just short of the wrap.
@@ -68,17 +72,17 @@ public:
     // [any audio thread] Lock-free: it retries only when another writer claimed
     // cells first or the reader freed some meanwhile. Appends the first events
     // that fit and counts the rest as dropped; writes nothing when the ring's
-    // generation is not `generation`. `stamp` comes back with the events.
+    // generation is not `generation`. `origin` comes back with the events.
     // Returns the number appended.
-    uint32_t push(const vst2::VstMidiEvent* events, uint32_t count, uint32_t generation, uint32_t stamp) {
+    uint32_t push(const vst2::VstMidiEvent* events, uint32_t count, uint32_t generation, const RunOrigin& origin) {
         const Claim run = claim(count, generation);
-        if (run.count > 0) publish(run, events, stamp);
+        if (run.count > 0) publish(run, events, origin);
         return run.count;
     }
 
     // [owner's audio thread] Wait-free, bounded by the capacity. Hands over
     // every published run of the current generation as takeRun(events, count,
-    // stamp), in order for each writer thread; runs of earlier generations are
+    // origin), in order for each writer thread; runs of earlier generations are
     // discarded. Returns the events taken.
     template <typename TakeRun>
     uint32_t drainRuns(TakeRun&& takeRun) {
@@ -110,18 +114,18 @@ public:
         return taken;
     }
 
-    // [owner's audio thread] Wait-free. As drainRuns, one take(event, stamp) per event.
+    // [owner's audio thread] Wait-free. As drainRuns, one take(event, origin) per event.
     template <typename Take>
     uint32_t drain(Take&& take) {
-        return drainRuns([&take](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
-            for (uint32_t i = 0; i < count; ++i) take(events[i], stamp);
+        return drainRuns([&take](const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin) {
+            for (uint32_t i = 0; i < count; ++i) take(events[i], origin);
         });
     }
 
     // [owner's audio thread] Wait-free. Empties the ring of what is published;
     // returns the events of the current generation thrown away.
     uint32_t discardAll() {
-        return drainRuns([](const vst2::VstMidiEvent*, uint32_t, uint32_t) {});
+        return drainRuns([](const vst2::VstMidiEvent*, uint32_t, const RunOrigin&) {});
     }
 
     // [any thread] Wait-free.
@@ -153,7 +157,7 @@ private:
     };
     struct Run {
         uint32_t length;
-        uint32_t stamp;
+        RunOrigin origin;
     };
 
     // The low half of a header: the run's state and where it starts. The state
@@ -193,14 +197,14 @@ private:
         }
     }
 
-    void publish(const Claim& run, const vst2::VstMidiEvent* events, uint32_t stamp) {
+    void publish(const Claim& run, const vst2::VstMidiEvent* events, const RunOrigin& origin) {
         uint32_t position = run.first;
         uint32_t left = run.count;
         while (left > 0) {
             const uint32_t cell = position % kCapacity;
             const uint32_t length = std::min(left, kCapacity - cell);
             std::memcpy(&cells[cell], events, length * sizeof(vst2::VstMidiEvent));
-            runs[cell] = Run{length, stamp};
+            runs[cell] = Run{length, origin};
             headers[cell].store((uint64_t{run.generation} << 32) | mark(kPublished, position),
                                 std::memory_order_release);
             events += length;
@@ -215,8 +219,8 @@ private:
         // A retire since the drain began makes a newer run the current one.
         if (written != current) current = generation();
         if (written != current) return 0;
-        const Run run = runs[cell];
-        takeRun(&cells[cell], run.length, run.stamp);
+        const Run& run = runs[cell];
+        takeRun(&cells[cell], run.length, run.origin);
         return run.length;
     }
 

@@ -1,6 +1,7 @@
-// What a Receive instance was sent over the bus and has not played yet: each
-// event with the frame of the receiver's own timeline it was sent at; it is
-// due a delay later, the delay the receiver plays with when it takes it.
+// What a Receive instance was sent over the bus and has not played yet, on
+// the receiver's own timeline: an event placed by cycles keeps the frame it
+// was sent at and is due a delay later, the delay the receiver plays with when
+// it takes it; an event placed by the host's timeline keeps the frame it is due at.
 // Owned by its instance; used on its audio thread only. Wait-free; a full
 // schedule refuses what it is offered.
 #pragma once
@@ -29,18 +30,14 @@ inline void sortByOffset(vst2::VstMidiEvent* events, uint32_t count) {
 
 class ReceivedSchedule {
 public:
-    static constexpr uint32_t kCapacity = 512;
+    // What a sender rendering 250 ms ahead with 64 events every 256 frames
+    // at 48 kHz has sent before the receiver plays it.
+    static constexpr uint32_t kCapacity = 4096;
 
     // Adds as many of the run's events as fit, each sent at `sentBase` plus
     // its offset, the run being of the sender's cycle `stamp`; returns how many.
     uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, uint32_t stamp, int64_t sentBase) {
-        if (size + count > kCapacity && first > 0) {
-            // Move what is kept to the front to make room.
-            std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
-            std::memmove(&cycleStartAt[0], &cycleStartAt[first], (size - first) * sizeof(int64_t));
-            size -= first;
-            first = 0;
-        }
+        makeRoom(count);
         // Where a cycle started is an estimate when the receiver did not run
         // in it: a later cycle's events are never placed before an earlier
         // one's, so no note-off overtakes its note-on.
@@ -52,6 +49,7 @@ public:
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
         std::fill_n(&cycleStartAt[size], taken, sentBase);
+        std::fill_n(&placed[size], taken, false);
         if (stamp == newestStamp && taken > 0) {
             // A sender writes each block's events in order of offset.
             const int32_t earliestOffset = run[0].deltaFrames;
@@ -68,35 +66,47 @@ public:
         return taken;
     }
 
-    // Appends to `due` (room for kCapacity more) every event due, `delay`
-    // after it was sent, before the end of the block of `frames` frames that
-    // starts at `blockStart` of the receiver's timeline, in the order they
-    // came, with deltaFrames made relative to the block: one that is late (its
-    // sender's cycle came later than the receiver could play it) is placed at
-    // the block's start, before everything of later cycles. Keeps the others.
-    // Returns how many it appended.
+    // Adds as many of the run's events as fit, event i due at due[i]; returns how many.
+    uint32_t addPlaced(const vst2::VstMidiEvent* run, uint32_t count, const int64_t* due) {
+        makeRoom(count);
+        const uint32_t taken = std::min(count, kCapacity - size);
+        std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
+        for (uint32_t i = 0; i < taken; ++i) cycleStartAt[size + i] = due[i] - run[i].deltaFrames;
+        std::fill_n(&placed[size], taken, true);
+        size += taken;
+        return taken;
+    }
+
+    // Appends to `due` (room for kCapacity more) every event due before the
+    // end of the block of `frames` frames that starts at `blockStart` of the
+    // receiver's timeline, in the order they came, with deltaFrames made
+    // relative to the block; an event placed by cycles is due `delay` after it
+    // was sent. One that is late (its sender's cycle came later than the
+    // receiver could play it) is placed at the block's start, before
+    // everything of later cycles. Keeps the others. Returns how many it appended.
     uint32_t takeDue(int64_t blockStart, int32_t frames, int32_t delay, vst2::VstMidiEvent* due) {
-        const int64_t blockEnd = blockStart + frames - delay;
+        const int64_t blockEnd = blockStart + frames;
         const int32_t lastFrame = std::max(frames - 1, 0);
         uint32_t taken = 0;
         const auto take = [&](uint32_t i) {
             due[taken] = events[i];
-            due[taken++].deltaFrames = offsetInBlock(i, blockStart - delay, lastFrame);
+            due[taken++].deltaFrames = offsetInBlock(i, blockStart, delay, lastFrame);
         };
         // What is due usually comes first and what waits after it: the waiting
         // events then stay where they are.
         uint32_t i = first;
-        while (i < size && sentAt(i) < blockEnd) take(i++);
+        while (i < size && dueAt(i, delay) < blockEnd) take(i++);
         const uint32_t keptFrom = i;
         uint32_t kept = i;
         for (; i < size; ++i) {
-            if (sentAt(i) < blockEnd) {
+            if (dueAt(i, delay) < blockEnd) {
                 take(i);
                 continue;
             }
             if (kept != i) {
                 events[kept] = events[i];
                 cycleStartAt[kept] = cycleStartAt[i];
+                placed[kept] = placed[i];
             }
             ++kept;
         }
@@ -112,17 +122,17 @@ public:
     // them (`count` of them), valid until the next add. Null, changing
     // nothing, when some event due lies among those that wait.
     const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, int32_t delay, uint32_t& count) {
-        const int64_t blockEnd = blockStart + frames - delay;
+        const int64_t blockEnd = blockStart + frames;
         uint32_t end = first;
-        while (end < size && sentAt(end) < blockEnd) ++end;
+        while (end < size && dueAt(end, delay) < blockEnd) ++end;
         for (uint32_t i = end; i < size; ++i) {
-            if (sentAt(i) < blockEnd) return nullptr;
+            if (dueAt(i, delay) < blockEnd) return nullptr;
         }
         const int32_t lastFrame = std::max(frames - 1, 0);
         vst2::VstMidiEvent* due = &events[first];
         count = end - first;
         for (uint32_t i = 0; i < count; ++i) {
-            due[i].deltaFrames = offsetInBlock(first + i, blockStart - delay, lastFrame);
+            due[i].deltaFrames = offsetInBlock(first + i, blockStart, delay, lastFrame);
         }
         sortByOffset(due, count);
         first = end;
@@ -130,11 +140,12 @@ public:
         return due;
     }
 
-    // The latest frame an event that waits was sent at; false when none waits.
-    bool latestSent(int64_t& frame) const {
+    // The latest frame an event that waits is due at, taken with `delay`;
+    // false when none waits.
+    bool latestDue(int32_t delay, int64_t& frame) const {
         if (first == size) return false;
-        frame = sentAt(first);
-        for (uint32_t i = first + 1; i < size; ++i) frame = std::max(frame, sentAt(i));
+        frame = dueAt(first, delay);
+        for (uint32_t i = first + 1; i < size; ++i) frame = std::max(frame, dueAt(i, delay));
         return true;
     }
 
@@ -150,10 +161,21 @@ public:
 
 private:
     int64_t sentAt(uint32_t i) const { return cycleStartAt[i] + events[i].deltaFrames; }
+    int64_t dueAt(uint32_t i, int32_t delay) const { return sentAt(i) + (placed[i] ? 0 : delay); }
 
-    // Where in the block an event falls; `sentBlockStart`: the block's start less the delay.
-    int32_t offsetInBlock(uint32_t i, int64_t sentBlockStart, int32_t lastFrame) const {
-        return static_cast<int32_t>(std::clamp<int64_t>(sentAt(i) - sentBlockStart, 0, lastFrame));
+    // Where in the block an event falls.
+    int32_t offsetInBlock(uint32_t i, int64_t blockStart, int32_t delay, int32_t lastFrame) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(dueAt(i, delay) - blockStart, 0, lastFrame));
+    }
+
+    // Moves what is kept to the front when `count` more would not fit behind it.
+    void makeRoom(uint32_t count) {
+        if (size + count <= kCapacity || first == 0) return;
+        std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
+        std::memmove(&cycleStartAt[0], &cycleStartAt[first], (size - first) * sizeof(int64_t));
+        std::memmove(&placed[0], &placed[first], (size - first) * sizeof(bool));
+        size -= first;
+        first = 0;
     }
 
     // The newest sender cycle added, the latest frame one of its events was
@@ -166,8 +188,10 @@ private:
     uint32_t first = 0;
     uint32_t size = 0;
     vst2::VstMidiEvent events[kCapacity]{};
-    // Where each kept event's cycle started: it was sent that plus its offset.
+    // Where each kept event's cycle started: it was sent that plus its offset;
+    // for an event placed by the host's timeline, it is due then.
     int64_t cycleStartAt[kCapacity]{};
+    bool placed[kCapacity]{};
 };
 
 }  // namespace brinmesh

@@ -107,10 +107,11 @@ void VSTPlugin::routeInput(int32_t frames) {
     if (muteBlocksLeft > 0) {
         ring.discardAll();
         received.clear();
+        placement.clear();
     } else {
         if (discarding) dropScheduled();
-        tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
-                        takeReceivedRun(events, count, stamp);
+        tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin) {
+                        takeReceivedRun(events, count, origin);
                     }) > 0;
         // Own MIDI is played only by a block that takes it under the mode it
         // was handed over in, and never after a suspend or resume since.
@@ -139,6 +140,7 @@ void VSTPlugin::enterCycle() {
         cyclePosition = CyclePosition{};
         cyclePosition.port = block.port;
         for (CycleStart& start : cycleStarts) start = CycleStart{};
+        placement.clear();
     }
     CycleClock& clock = bus.cycles(block.port);
     cycle = clock.enterBlock(cyclePosition, blockFrames, blockSize, hostStart);
@@ -147,15 +149,17 @@ void VSTPlugin::enterCycle() {
     routedDelay = cyclePosition.routedDelay;
     blockTimeline = timelineFrames;
     timelineFrames += blockFrames;
+    timeline.enterBlock(hostStart, blockFrames);
     CycleStart& start = cycleStarts[cycle % kCycleStartsKept];
     if (!start.known || start.cycle != cycle) start = CycleStart{cycle, blockTimeline - blockStart, true};
 
     // The count moved on by more than one since this instance's last block:
     // the host skipped its blocks, unless its timeline says the instance went
-    // straight on (others ran more blocks than it did).
+    // straight on (others ran more blocks than it did). On a rolling timeline
+    // the count says nothing: events are placed by the timeline.
     const bool wentStraightOn = hostStart.known && previousHostEnd.known && hostStart.sample == previousHostEnd.sample;
     missedCycles = previous.started && previous.port == block.port && olderThanLastCycle(previous.cycle, cycle) &&
-                   !wentStraightOn;
+                   !wentStraightOn && !timeline.rolling();
     previousHostEnd = hostStart;
     previousHostEnd.sample += blockFrames;
 }
@@ -165,7 +169,7 @@ TimelinePoint VSTPlugin::hostTimeline() {
         audioMaster(&effect, vst2::audioMasterGetTime, 0, 0, nullptr, 0.0f));
     // Hosts answer null when they keep no time; a position out of any real range is none either.
     if (time == nullptr || !(std::fabs(time->samplePos) < 1e15)) return {};
-    return TimelinePoint{static_cast<int64_t>(time->samplePos), true};
+    return TimelinePoint{static_cast<int64_t>(time->samplePos), true, (time->flags & vst2::kVstTransportPlaying) != 0};
 }
 
 int64_t VSTPlugin::cycleStartOf(uint32_t stamp) const {
@@ -178,17 +182,25 @@ int64_t VSTPlugin::cycleStartOf(uint32_t stamp) const {
     return thisCycle + int64_t{std::min(static_cast<int32_t>(stamp - cycle), 1)} * routedDelay;
 }
 
-void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp) {
+void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin) {
     // A run sent up to a suspend or resume, or older than the cycle before
     // this one when the host left this instance out for a while, is not
     // replayed late as a burst; what it may have ended is released instead.
+    const uint32_t stamp = origin.cycle;
     const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
     if (beforeDiscard || (missedCycles && olderThanLastCycle(stamp, cycle))) {
         staleDiscards.fetch_add(count, std::memory_order_relaxed);
         inputLost = true;
         return;
     }
-    const uint32_t scheduled = received.add(events, count, stamp, cycleStartOf(stamp));
+    uint32_t scheduled = 0;
+    if (timeline.rolling()) {
+        placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), kSharedTimelineFrames,
+                        placedDue);
+        scheduled = received.addPlaced(events, count, placedDue);
+    } else {
+        scheduled = received.add(events, count, stamp, cycleStartOf(stamp));
+    }
     if (scheduled < count) {
         countDrop(count - scheduled);
         inputLost = true;
@@ -303,12 +315,12 @@ void VSTPlugin::routeOutput() {
     // A sender that went away may have sent notes that still wait here: they
     // are released again once they have played.
     int64_t latestWaiting = 0;
-    if (releaseFlagged && received.latestSent(latestWaiting)) {
+    if (releaseFlagged && received.latestDue(routedDelay, latestWaiting)) {
         releaseAgainAfter = releaseAgainPending ? std::max(releaseAgainAfter, latestWaiting) : latestWaiting;
         releaseAgainPending = true;
     }
     const bool waitingReleased =
-        releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter + routedDelay;
+        releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter;
     if (waitingReleased) releaseAgainPending = false;
     if (releaseRequested || releaseFlagged || waitingReleased || inputLost || muteBlocksLeft == 2) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.
@@ -329,8 +341,9 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
     if (count == 0) return 0;
     ReceiverTarget targets[ReceiverList::kCapacity];
     const int32_t receiverCount = bus.receivers(block.port).read(targets);
+    const RunOrigin origin = timeline.origin(cycle, slot, blockStart);
     for (int32_t i = 0; i < receiverCount; ++i) {
-        bus.inputRing(targets[i].slot).push(events, count, targets[i].generation, cycle);
+        bus.inputRing(targets[i].slot).push(events, count, targets[i].generation, origin);
         deliveredTo |= uint64_t{1} << (targets[i].slot - 1);
         deliveredGeneration[targets[i].slot - 1] = targets[i].generation;
     }
@@ -347,12 +360,14 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
         peerBatch[peerCount++] = noteOff;
     });
     heldNotes.clear();
+    placement.releasedAll();
     // The receivers count the cycles of the port the notes went out on, which
     // a port change has just left.
     const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort).now();
+    const RunOrigin origin = timeline.origin(theirCycle, slot, blockStart);
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
         const int32_t index = std::countr_zero(remaining);
-        if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], theirCycle);
+        if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], origin);
     }
     deliveredTo = 0;
 }

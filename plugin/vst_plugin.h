@@ -11,11 +11,15 @@
 #include "plugin/cycle_clock.h"
 #include "plugin/event_buffer.h"
 #include "plugin/held_note_table.h"
+#include "plugin/input_ring.h"
 #include "plugin/program_record.h"
 #include "plugin/received_schedule.h"
 #include "plugin/receiver_list.h"
 #include "plugin/routing_control.h"
+#include "plugin/run_origin.h"
 #include "plugin/settings_request.h"
+#include "plugin/timeline_placement.h"
+#include "plugin/timeline_view.h"
 #include "vst2/aeff_editor.h"
 #include "plugin/activity_notices.h"
 #include "vst2/audio_effect_x.h"
@@ -99,7 +103,7 @@ private:
     int64_t cycleStartOf(uint32_t stamp) const;
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event);
-    void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, uint32_t stamp);
+    void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin);
     // Throws away what was scheduled and releases what is held instead.
     void dropScheduled();
     // The block's own host MIDI and what is due of the received, in order of offset.
@@ -174,6 +178,13 @@ private:
     CycleStart cycleStarts[kCycleStartsKept];
     // Where the previous block ended on the host's timeline.
     TimelinePoint previousHostEnd;
+    // This block on the host's timeline, and where received runs from it are due.
+    TimelineView timeline;
+    TimelinePlacement placement;
+    // A sender farther than this in play order plays on a timeline of its
+    // own (another engine): 2.7 s at 48 kHz, far beyond any host's rendering ahead.
+    static constexpr int64_t kSharedTimelineFrames = int64_t{1} << 17;
+    int64_t placedDue[InputRing::kCapacity]{};
     // The host skipped this instance's blocks since its previous one.
     bool missedCycles = false;
     // Notes a departed sender sent still wait: release again once what was sent up to this frame has played.

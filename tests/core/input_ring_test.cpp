@@ -15,7 +15,7 @@ struct InputRingTestAccess {
     using Claim = InputRing::Claim;
     static Claim claim(InputRing& ring, uint32_t count, uint32_t generation) { return ring.claim(count, generation); }
     static void publish(InputRing& ring, const Claim& claim, const vst2::VstMidiEvent* events, uint32_t stamp) {
-        ring.publish(claim, events, stamp);
+        ring.publish(claim, events, RunOrigin{.cycle = stamp});
     }
 };
 
@@ -57,16 +57,16 @@ std::vector<Taken> operator+(std::vector<Taken> left, const std::vector<Taken>& 
 }
 
 uint32_t pushTags(InputRing& ring, int32_t first, uint32_t count, uint32_t generation, uint32_t stamp = 0) {
-    return ring.push(taggedRun(first, count).data(), count, generation, stamp);
+    return ring.push(taggedRun(first, count).data(), count, generation, RunOrigin{.cycle = stamp});
 }
 
 // A drain that handed over an empty run, or more than the ring holds, would
 // never end on a broken ring: stop it there.
 std::vector<Taken> drainAll(InputRing& ring) {
     std::vector<Taken> taken;
-    const uint32_t count = ring.drainRuns([&](const vst2::VstMidiEvent* events, uint32_t length, uint32_t stamp) {
+    const uint32_t count = ring.drainRuns([&](const vst2::VstMidiEvent* events, uint32_t length, const RunOrigin& origin) {
         if (length == 0 || taken.size() + length > InputRing::kCapacity) throw std::logic_error("runaway drain");
-        for (uint32_t i = 0; i < length; ++i) taken.push_back({events[i].noteLength, stamp});
+        for (uint32_t i = 0; i < length; ++i) taken.push_back({events[i].noteLength, origin.cycle});
     });
     EXPECT_EQ(count, taken.size());
     return taken;
@@ -81,7 +81,7 @@ TEST(InputRing, KeepsOrderAndStampsAcrossLapsAndDropsWhatDoesNotFit) {
         ASSERT_EQ(drainAll(*ring), expected(next, 150, lap) + expected(next + 150, 50, lap + 100));
         next += 200;
     }
-    EXPECT_EQ(pushTags(*ring, 0, 300, 0, 7), InputRing::kCapacity);
+    EXPECT_EQ(pushTags(*ring, 0, InputRing::kCapacity + 44, 0, 7), InputRing::kCapacity);
     EXPECT_EQ(pushTags(*ring, 0, 5, 0), 0u);
     EXPECT_EQ(ring->drops(), 49u);
     EXPECT_EQ(drainAll(*ring), expected(0, InputRing::kCapacity, 7));
@@ -96,7 +96,7 @@ TEST(InputRing, RunsArriveWholeAndInOrderAcrossTheWrapOfPositions) {
         uint32_t runLength;
         uint32_t runsPerDrain;
     };
-    for (const Case& c : {Case{1, 1}, Case{1, 3}, Case{255, 1}, Case{256, 1}}) {
+    for (const Case& c : {Case{1, 1}, Case{1, 3}, Case{255, 1}, Case{256, 1}, Case{InputRing::kCapacity - 1, 1}, Case{InputRing::kCapacity, 1}}) {
         SCOPED_TRACE(testing::Message() << c.runsPerDrain << " runs of " << c.runLength << " a drain");
         const uint32_t perDrain = c.runLength * c.runsPerDrain;
         const uint32_t drainsBeforeWrap = 3 * InputRing::kCapacity / perDrain + 1;
@@ -147,8 +147,8 @@ TEST(InputRing, RefusesWritersOfARetiredGenerationAndDiscardsWhatTheyLeft) {
     // The membership changes while the owner drains: the new members' events stay.
     pushTags(*ring, 70, 1, next);
     std::vector<Taken> taken;
-    ring->drain([&](const vst2::VstMidiEvent& event, uint32_t stamp) {
-        taken.push_back({event.noteLength, stamp});
+    ring->drain([&](const vst2::VstMidiEvent& event, const RunOrigin& origin) {
+        taken.push_back({event.noteLength, origin.cycle});
         if (taken.size() == 1) pushTags(*ring, 80, 1, ring->retire(), 8);
     });
     taken = taken + drainAll(*ring);
@@ -210,7 +210,7 @@ TEST(InputRing, NeverDropsWhenTheRingCannotBeFull) {
                     if (stop.load(std::memory_order_relaxed)) return;
                     std::this_thread::yield();
                 }
-                ring->push(run.data(), kRun, 0, round);
+                ring->push(run.data(), kRun, 0, RunOrigin{.cycle = round});
             }
         });
     }
@@ -218,7 +218,7 @@ TEST(InputRing, NeverDropsWhenTheRingCannotBeFull) {
     for (uint32_t round = 0; round < kRounds && ring->drops() == 0; ++round) {
         open.store(round, std::memory_order_release);
         while (taken < uint64_t{round + 1} * kProducers * kRun && ring->drops() == 0) {
-            const uint32_t now = ring->drain([](const vst2::VstMidiEvent&, uint32_t) {});
+            const uint32_t now = ring->drain([](const vst2::VstMidiEvent&, const RunOrigin&) {});
             if (now == 0) std::this_thread::yield();
             taken += now;
         }
@@ -253,9 +253,9 @@ TEST(InputRing, ManyProducersOneConsumerLoseNothingUnaccounted) {
     std::vector<std::vector<int32_t>> seen(kProducers);
     uint64_t taken = 0;
     uint64_t wrongStamps = 0;
-    const auto take = [&](const vst2::VstMidiEvent& event, uint32_t stamp) {
+    const auto take = [&](const vst2::VstMidiEvent& event, const RunOrigin& origin) {
         seen[event.noteLength / kPerProducer].push_back(event.noteLength);
-        const int64_t inRun = int64_t{event.noteLength} - stamp;
+        const int64_t inRun = int64_t{event.noteLength} - origin.cycle;
         if (inRun < 0 || inRun >= kRun) ++wrongStamps;
         ++taken;
     };
@@ -272,7 +272,7 @@ TEST(InputRingDeathTest, TwoReadersAtOnceStopTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto ring = std::make_unique<InputRing>();
     pushTags(*ring, 1, 1, 0);
-    EXPECT_DEATH(ring->drain([&](const vst2::VstMidiEvent&, uint32_t) { ring->discardAll(); }),
+    EXPECT_DEATH(ring->drain([&](const vst2::VstMidiEvent&, const RunOrigin&) { ring->discardAll(); }),
                  "two threads drain one input ring");
 }
 #endif

@@ -1,0 +1,105 @@
+// Where a Receive instance plays what its senders played on the host's
+// timeline: an event sent at point t is due one block later in play order,
+// at t + the delay, on the receiver's own timeline. One already past is late,
+// and late as a whole: each sender's events move by one shift that changes
+// only while nothing the sender played is sounding, so notes keep their
+// length and events their spacing. A run from no timeline this instance
+// shares (another engine, a transport that stands) plays at once.
+// Owned by its instance; used on its audio thread only. Wait-free, bounded.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "plugin/midi_message.h"
+#include "plugin/run_origin.h"
+#include "plugin/timeline_view.h"
+#include "vst2/aeffect.h"
+
+namespace brinmesh {
+
+class TimelinePlacement {
+public:
+    static constexpr int32_t kSenders = 64;
+
+    // [audio thread] Wait-free. Writes to due[i] the frame of the receiver's
+    // own timeline at which events[i] of a run from `run` is due. The block
+    // starts at `blockStart` of it and at `view` on the host's; `delay` is the
+    // receiver's own part of the delay, `window` the farthest in play order a
+    // sender is believed to share the receiver's timeline.
+    void place(const RunOrigin& run, const vst2::VstMidiEvent* events, uint32_t count, const TimelineView& view,
+               int64_t blockStart, int32_t delay, int64_t window, int64_t* due) {
+        if (count == 0 || run.sender < 1 || run.sender > kSenders) return;
+        Sender& sender = senders[run.sender - 1];
+        const int32_t firstOffset = events[0].deltaFrames;
+        const int64_t distance = run.onTimeline ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
+        const bool shared = run.onTimeline && distance <= window && -distance <= window;
+        // On a shared timeline one delay after it was sent, or now if that has
+        // passed; otherwise now.
+        const int64_t wanted = shared ? std::max<int64_t>(std::max(delay, run.recentBlock), -distance) : -distance;
+        if (!shared || !sender.placed || wanted > sender.shift || (wanted < sender.shift && sender.sounding == 0)) {
+            sender.shift = wanted;
+            sender.placed = true;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const int64_t at = blockStart + distance + (events[i].deltaFrames - firstOffset) + sender.shift;
+            // Never before what the sender played earlier: a shorter delay
+            // or a smaller shift reorders nothing.
+            due[i] = std::max(at, sender.latestDue);
+            sender.latestDue = due[i];
+            sender.follow(events[i]);
+        }
+    }
+
+    // [audio thread] The receiver released everything it held: nothing of
+    // any sender sounds there now.
+    void releasedAll() {
+        for (Sender& sender : senders) sender.silence();
+    }
+
+    // [audio thread] The receiver forgets what waited (it moved to another
+    // port, or muted its input): every sender starts afresh.
+    void clear() {
+        for (Sender& sender : senders) sender = Sender{};
+    }
+
+private:
+    struct Sender {
+        bool placed = false;
+        // Frames from where an event lies in play order to where it is due.
+        int64_t shift = 0;
+        int64_t latestDue = INT64_MIN;
+        // The notes its events have started and not ended, by channel.
+        int32_t sounding = 0;
+        uint64_t notes[16][2]{};
+
+        void follow(const vst2::VstMidiEvent& event) {
+            const uint8_t status = midiByte(event, 0);
+            const int channel = status & 0x0F;
+            const int note = midiByte(event, 1) & 0x7F;
+            uint64_t& word = notes[channel][note >> 6];
+            const uint64_t bit = uint64_t{1} << (note & 63);
+            const uint8_t kind = status & 0xF0;
+            if (kind == kNoteOn && (midiByte(event, 2) & 0x7F) > 0) {
+                if ((word & bit) == 0) ++sounding;
+                word |= bit;
+            } else if (kind == kNoteOn || kind == kNoteOff) {
+                if ((word & bit) != 0) --sounding;
+                word &= ~bit;
+            } else if (kind == kControlChange && (note == kAllNotesOff || note == kAllSoundOff)) {
+                sounding -= std::popcount(notes[channel][0]) + std::popcount(notes[channel][1]);
+                notes[channel][0] = notes[channel][1] = 0;
+            }
+        }
+
+        void silence() {
+            sounding = 0;
+            for (auto& channel : notes) channel[0] = channel[1] = 0;
+        }
+    };
+
+    Sender senders[kSenders];
+};
+
+}  // namespace brinmesh
