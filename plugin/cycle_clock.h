@@ -7,8 +7,12 @@
 // (until a cycle has passed, the announced size stands in), so shorter blocks
 // that add up to no more are parts of one cycle. A routed event waits that
 // long too: one block, and the same delay when the blocks vary in size.
-// One clock per port lives in the bus, so instances on other ports (another
-// engine, a render beside the session, a plug-in run alone) never move it.
+// "Since" means lately: a block longer than the others (a pre-roll, a render
+// tail) is forgotten two windows of cycles after it.
+// Each port has two clocks in the bus, one for blocks of a rolling transport
+// and one for the others, so instances on other ports or of another engine
+// (a render beside a session that stands) never move the one an instance
+// follows.
 // Each instance keeps its own CyclePosition, used on its audio thread only.
 #pragma once
 
@@ -26,8 +30,14 @@ struct CyclePosition {
     int64_t frames = 0;
     int32_t routedDelay = 0;
     int32_t port = -1;
+    bool rolling = false;
     bool started = false;
 };
+
+// The blocks of two windows this long make up "lately" wherever blocks are
+// measured: a long block is forgotten at most two windows after it (0.68 s
+// at 48 kHz).
+constexpr int64_t kRecentBlocksWindow = 16384;
 
 // Where a block starts on the host's timeline, or that the host did not say,
 // and whether its transport rolls (a stopped one keeps the same point).
@@ -45,7 +55,7 @@ public:
     // whatever cycle is current. Returns the cycle this block belongs to.
     // `announced`: the block size the host announced to the instance.
     uint32_t enterBlock(CyclePosition& position, int32_t frames, int32_t announced, TimelinePoint start) {
-        position.routedDelay = raise(longestBlock, frames);
+        position.routedDelay = std::max(raise(longestBlock, frames), longestBefore.load(std::memory_order_relaxed));
         const bool passed = cyclePassed.load(std::memory_order_relaxed);
         const int64_t length = std::max(position.routedDelay, passed ? 0 : announced);
         uint64_t seen = state.load(std::memory_order_acquire);
@@ -65,6 +75,7 @@ public:
                     continue;
                 }
                 if (!cyclePassed.load(std::memory_order_relaxed)) cyclePassed.store(true, std::memory_order_relaxed);
+                closeWindowAfter(length, frames);
                 cycle = current + 1;
             }
             position.cycle = cycle;
@@ -81,6 +92,7 @@ public:
     // says nothing of what they will be.
     void announceBlockSize() {
         longestBlock.store(0, std::memory_order_relaxed);
+        longestBefore.store(0, std::memory_order_relaxed);
         cyclePassed.store(false, std::memory_order_relaxed);
     }
 
@@ -106,6 +118,15 @@ private:
         return 2 * magnitude >= frames && magnitude > 0;
     }
 
+    // The opener of a cycle of `length` frames counts it into the window; at
+    // the window's end its longest block becomes the one before, and the new
+    // window starts with the opening block.
+    void closeWindowAfter(int64_t length, int32_t frames) {
+        if (windowFrames.fetch_add(length, std::memory_order_relaxed) + length < kRecentBlocksWindow) return;
+        windowFrames.store(0, std::memory_order_relaxed);
+        longestBefore.store(longestBlock.exchange(frames, std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
     // Makes `longest` at least `frames`; returns the result.
     static int32_t raise(std::atomic<int32_t>& longest, int32_t frames) {
         int32_t seen = longest.load(std::memory_order_relaxed);
@@ -117,10 +138,13 @@ private:
     // The cycle count (high half) and where on the host's timeline the
     // cycle was opened (low half), changed together.
     std::atomic<uint64_t> state{kNoTimeline};
-    // Since the host last announced a block size: the longest block, and
-    // whether a cycle has passed. Estimates, relaxed: every instance raises
-    // the longest with its own block before it reads it.
+    // Since the host last announced a block size: the longest block of this
+    // window and of the one before, the frames of the cycles opened in this
+    // window, and whether a cycle has passed. Estimates, relaxed: every
+    // instance raises the longest with its own block before it reads it.
     std::atomic<int32_t> longestBlock{0};
+    std::atomic<int32_t> longestBefore{0};
+    std::atomic<int64_t> windowFrames{0};
     std::atomic<bool> cyclePassed{false};
 };
 

@@ -64,12 +64,15 @@ public:
     // [any thread]
     InputRing& inputRing(int32_t slot) { return rings[slot - 1]; }
     const ReceiverList& receivers(int32_t port) const { return receiverLists[port]; }
-    CycleClock& cycles(int32_t port) { return cycleClocks[port]; }
+    // The clock of `port` that blocks of a rolling transport follow, or the other.
+    CycleClock& cycles(int32_t port, bool rolling) { return cycleClocks[rolling ? 1 : 0][port]; }
     // [GUI thread] A host announces its block size to each instance it makes
     // or gives new buffers: every port learns its blocks anew, so none keeps
     // the sizes of a session or buffer setting gone by.
     void blockSizeAnnounced() {
-        for (CycleClock& clock : cycleClocks) clock.announceBlockSize();
+        for (auto& clocks : cycleClocks) {
+            for (CycleClock& clock : clocks) clock.announceBlockSize();
+        }
     }
 
 private:
@@ -82,7 +85,7 @@ private:
     std::atomic<uint32_t> releaseFlags[kSlotCount]{};
     ReceiverList receiverLists[kPortCount];
     InputRing rings[kSlotCount];
-    CycleClock cycleClocks[kPortCount];
+    CycleClock cycleClocks[2][kPortCount];
 };
 
 }  // namespace brinmesh

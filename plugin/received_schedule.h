@@ -149,6 +149,8 @@ public:
         return true;
     }
 
+    bool waiting() const { return first != size; }
+
     // Forgets everything, the order of cycles too (a receiver moving to
     // another port counts that port's cycles); returns how many events that was.
     uint32_t clear() {

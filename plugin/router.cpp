@@ -135,18 +135,22 @@ void VSTPlugin::routeInput(int32_t frames) {
 void VSTPlugin::enterCycle() {
     const CyclePosition previous = cyclePosition;
     const TimelinePoint hostStart = hostTimeline();
-    // Another port counts its own cycles: what this instance knew of the old one's says nothing there.
-    if (cyclePosition.port != block.port) {
+    // Another port, or the other clock of this one, counts its own cycles:
+    // what this instance knew of the old one's says nothing there.
+    if (cyclePosition.port != block.port || cyclePosition.rolling != hostStart.rolling) {
+        if (cyclePosition.port != block.port) placement.clear();
         cyclePosition = CyclePosition{};
         cyclePosition.port = block.port;
+        cyclePosition.rolling = hostStart.rolling;
         for (CycleStart& start : cycleStarts) start = CycleStart{};
-        placement.clear();
+        rollingLately.store(hostStart.rolling, std::memory_order_relaxed);
     }
-    CycleClock& clock = bus.cycles(block.port);
+    CycleClock& clock = bus.cycles(block.port, hostStart.rolling);
     cycle = clock.enterBlock(cyclePosition, blockFrames, blockSize, hostStart);
     if (!previous.started) hasRun.store(true, std::memory_order_release);
     blockStart = static_cast<int32_t>(cyclePosition.frames) - blockFrames;
-    routedDelay = cyclePosition.routedDelay;
+    // What waits keeps the delay it was given: a shorter one only once nothing waits.
+    if (cyclePosition.routedDelay >= routedDelay || !received.waiting()) routedDelay = cyclePosition.routedDelay;
     blockTimeline = timelineFrames;
     timelineFrames += blockFrames;
     timeline.enterBlock(hostStart, blockFrames);
@@ -158,8 +162,8 @@ void VSTPlugin::enterCycle() {
     // straight on (others ran more blocks than it did). On a rolling timeline
     // the count says nothing: events are placed by the timeline.
     const bool wentStraightOn = hostStart.known && previousHostEnd.known && hostStart.sample == previousHostEnd.sample;
-    missedCycles = previous.started && previous.port == block.port && olderThanLastCycle(previous.cycle, cycle) &&
-                   !wentStraightOn && !timeline.rolling();
+    missedCycles = previous.started && previous.port == block.port && previous.rolling == hostStart.rolling &&
+                   olderThanLastCycle(previous.cycle, cycle) && !wentStraightOn && !timeline.rolling();
     previousHostEnd = hostStart;
     previousHostEnd.sample += blockFrames;
 }
@@ -186,15 +190,18 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     // A run sent up to a suspend or resume, or older than the cycle before
     // this one when the host left this instance out for a while, is not
     // replayed late as a burst; what it may have ended is released instead.
+    // A run of another clock (a transport that rolls where this one stands, or
+    // the reverse) is placed by the timeline too, which plays it at once.
     const uint32_t stamp = origin.cycle;
+    const bool byTimeline = timeline.rolling() || origin.onTimeline;
     const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
-    if (beforeDiscard || (missedCycles && olderThanLastCycle(stamp, cycle))) {
+    if (beforeDiscard || (!byTimeline && missedCycles && olderThanLastCycle(stamp, cycle))) {
         staleDiscards.fetch_add(count, std::memory_order_relaxed);
         inputLost = true;
         return;
     }
     uint32_t scheduled = 0;
-    if (timeline.rolling()) {
+    if (byTimeline) {
         placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), kSharedTimelineFrames,
                         placedDue);
         scheduled = received.addPlaced(events, count, placedDue);
@@ -363,7 +370,7 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
     placement.releasedAll();
     // The receivers count the cycles of the port the notes went out on, which
     // a port change has just left.
-    const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort).now();
+    const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort, timeline.rolling()).now();
     const RunOrigin origin = timeline.origin(theirCycle, slot, blockStart);
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
         const int32_t index = std::countr_zero(remaining);

@@ -33,8 +33,9 @@ public:
         if (count == 0 || run.sender < 1 || run.sender > kSenders) return;
         Sender& sender = senders[run.sender - 1];
         const int32_t firstOffset = events[0].deltaFrames;
-        const int64_t distance = run.onTimeline ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
-        const bool shared = run.onTimeline && distance <= window && -distance <= window;
+        const bool bothRolling = run.onTimeline && view.rolling();
+        const int64_t distance = bothRolling ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
+        const bool shared = bothRolling && distance <= window && -distance <= window;
         // On a shared timeline one delay after it was sent, or now if that has
         // passed; otherwise now.
         const int64_t wanted = shared ? std::max<int64_t>(std::max(delay, run.recentBlock), -distance) : -distance;

@@ -15,10 +15,6 @@ namespace brinmesh {
 
 class TimelineView {
 public:
-    // The blocks of two windows this long make up "lately": a long block is
-    // forgotten at most two windows after it (0.68 s at 48 kHz).
-    static constexpr int64_t kWindowFrames = 16384;
-
     // [audio thread] Wait-free. The block of `frames` frames that starts at
     // `start` on the host's timeline.
     void enterBlock(TimelinePoint start, int32_t frames) {
@@ -34,7 +30,7 @@ public:
         end = start.sample + frames;
         longestNow = std::max(longestNow, frames);
         windowFrames += frames;
-        if (windowFrames >= kWindowFrames) {
+        if (windowFrames >= kRecentBlocksWindow) {
             longestBefore = longestNow;
             longestNow = 0;
             windowFrames = 0;

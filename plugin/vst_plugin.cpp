@@ -109,7 +109,8 @@ void VSTPlugin::setBlockSize(int32_t frames) {
 
 void VSTPlugin::discardInputUpToNow() {
     lifecycleChanges.fetch_add(1, std::memory_order_release);
-    discardBefore.store(bus.cycles(settings.applied().port).now(), std::memory_order_release);
+    const bool rolling = rollingLately.load(std::memory_order_relaxed);
+    discardBefore.store(bus.cycles(settings.applied().port, rolling).now(), std::memory_order_release);
     control.update([](RoutingState& state) { state.discardRequested = true; });
 }
 

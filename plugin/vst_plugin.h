@@ -145,6 +145,8 @@ private:
     std::atomic<uint32_t> discardBefore{0};
     // Set by the audio thread at the instance's first block.
     std::atomic<bool> hasRun{false};
+    // Set by the audio thread: whether its blocks follow the clock of a rolling transport.
+    std::atomic<bool> rollingLately{false};
     // [GUI thread] Between suspend and resume.
     bool suspended = false;
     // Counts suspends and resumes: own MIDI handed over before one is not played after it.
