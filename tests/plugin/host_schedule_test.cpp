@@ -3,8 +3,17 @@
 // joins, a track added at the top of a fixed order, an announced block size
 // longer than the blocks, blocks that vary. A receiver plays every note of
 // its sender one block later at its offset, and nothing is left sounding.
+// On a rolling transport the block is counted on the host's timeline, so it
+// holds too for a track the host runs ahead in bursts, across a loop, after
+// one long block and beside a second engine on the same port.
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/host_callback.h"
 #include "tests/plugin/host_ear.h"
@@ -28,6 +37,13 @@ struct Timed {
     int64_t at;
 };
 
+// The host's loop: once the song reaches `end` it goes on at `start`. An end
+// of 0: no loop.
+struct Loop {
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
 // One instance of the schedule and how the host runs it in each cycle.
 struct Track {
     HostedInstance* instance;
@@ -35,8 +51,20 @@ struct Track {
     // a timeline of its own (a second engine or a render beside the session).
     int parts = 1;
     int runs = 1;
-    int64_t ownPosition = 0;
-    std::vector<vst2::VstMidiEvent> nextEvents;
+    // A track the host runs in bursts (mostAhead > 0): once the others reach
+    // the block it is at, it plays that block and then on until it is between
+    // fewestAhead and mostAhead blocks ahead of them, drawn for each burst.
+    int fewestAhead = 0;
+    int mostAhead = 0;
+    // How far its timeline lies from the song's (a second engine's own).
+    int64_t timelineShift = 0;
+    // The frames it has processed: where it is in play order. Given and heard
+    // events are placed there, since with a loop the timeline repeats.
+    int64_t played = 0;
+    // What the host hands it as it plays, at frames of play order, in order;
+    // and how much of it has been handed over.
+    std::vector<Timed> score;
+    size_t handedOver = 0;
     std::vector<Timed> given;
     std::vector<Timed> handedBack;
     HostEar ear;
@@ -46,13 +74,13 @@ struct Track {
 // cycles whose size it is told, telling the plug-in the time as it is told.
 class ScheduleHost {
 public:
-    explicit ScheduleHost(Timeline timeline) : timeline(timeline) {}
+    explicit ScheduleHost(Timeline timeline, Loop loop = {}) : timeline(timeline), loop(loop) {}
 
     Track& add(HostedInstance& instance, bool atTop = false) {
         instance.reserveRecording(1 << 14, 1 << 14);
         auto track = std::make_unique<Track>();
         track->instance = &instance;
-        track->ownPosition = position;
+        track->played = position;
         Track& added = *track;
         tracks.insert(atTop ? tracks.begin() : tracks.end(), std::move(track));
         return added;
@@ -61,16 +89,18 @@ public:
     // Runs one host cycle of `frames` frames with the tracks in `order`.
     void cycle(int32_t frames, const std::vector<Track*>& order) {
         for (Track* track : order) {
-            for (int run = 0; run < track->runs; ++run) {
-                const int64_t start = track->runs > 1 ? track->ownPosition : position;
-                for (int part = 0; part < track->parts; ++part) {
-                    const int32_t from = frames * part / track->parts;
-                    const int32_t to = frames * (part + 1) / track->parts;
-                    runBlock(*track, start + from, to - from, from == 0 ? track->nextEvents : std::vector<vst2::VstMidiEvent>{});
-                }
-                track->ownPosition += frames;
+            if (track->mostAhead > 0) {
+                if (track->played >= position + frames) continue;
+                std::uniform_int_distribution<int> ahead(track->fewestAhead, track->mostAhead);
+                const int64_t until = position + frames * (1 + int64_t{ahead(leads)});
+                while (track->played < until) play(*track, frames);
+                continue;
             }
-            track->nextEvents.clear();
+            for (int run = 0; run < track->runs; ++run) {
+                for (int part = 0; part < track->parts; ++part) {
+                    play(*track, frames * (part + 1) / track->parts - frames * part / track->parts);
+                }
+            }
         }
         position += frames;
     }
@@ -82,32 +112,66 @@ public:
         return order;
     }
 
-    // A block of one track alone, outside any cycle (a host trying a new plug-in).
-    void runAlone(Track& track, int32_t frames) { runBlock(track, position, frames, {}); }
+    // A block of one track alone, outside any cycle and the song (a host
+    // trying a new plug-in).
+    void runAlone(Track& track, int32_t frames) { runBlock(track, position, frames); }
 
     int64_t now() const { return position; }
 
 private:
-    void runBlock(Track& track, int64_t start, int32_t frames, const std::vector<vst2::VstMidiEvent>& events) {
+    // The track plays `frames` frames on, in two blocks where the loop goes back.
+    void play(Track& track, int32_t frames) {
+        while (frames > 0) {
+            const int64_t at = songAt(track.played);
+            const auto block = static_cast<int32_t>(loop.end > 0 ? std::min<int64_t>(frames, loop.end - at) : frames);
+            runBlock(track, at + track.timelineShift, block);
+            track.played += block;
+            frames -= block;
+        }
+    }
+
+    // Where the song is after `played` frames of play.
+    int64_t songAt(int64_t played) const {
+        if (loop.end == 0 || played < loop.end) return played;
+        return loop.start + (played - loop.end) % (loop.end - loop.start);
+    }
+
+    void runBlock(Track& track, int64_t start, int32_t frames) {
+        std::vector<vst2::VstMidiEvent> events;
+        for (; track.handedOver < track.score.size() && track.score[track.handedOver].at < track.played + frames;
+             ++track.handedOver) {
+            Timed timed = track.score[track.handedOver];
+            EXPECT_GE(timed.at, track.played) << "the host skipped an event of its score";
+            timed.event.deltaFrames = static_cast<int32_t>(timed.at - track.played);
+            events.push_back(timed.event);
+            track.given.push_back(timed);
+        }
         const double nanoSeconds = static_cast<double>(start) * 1e9 / kSampleRate;
         const vst2::VstTimeInfo time =
             host::blockTime(timeline == Timeline::rolling ? host::Transport::rolling : host::Transport::stopped, start,
                             kSampleRate, nanoSeconds);
         const ProcessingScope scope(host::kProcessLevelRealtime, timeline == Timeline::none ? nullptr : &time);
-        if (!events.empty()) {
-            track.instance->sendEvents(events);
-            for (const auto& event : events) track.given.push_back({event, start + event.deltaFrames});
-        }
+        if (!events.empty()) track.instance->sendEvents(events);
         track.instance->processReplacing(frames);
         const auto out = track.instance->takeMidiOut();
         track.ear.hear(out);
-        for (const auto& event : out) track.handedBack.push_back({event, start + event.deltaFrames});
+        for (const auto& event : out) track.handedBack.push_back({event, track.played + event.deltaFrames});
     }
 
     Timeline timeline;
+    Loop loop;
     int64_t position = 0;
     std::vector<std::unique_ptr<Track>> tracks;
+    std::mt19937 leads{7};
 };
+
+// The tracks in the order the host runs them this cycle.
+std::vector<Track*> orderOf(const ScheduleHost& host, Order order, std::mt19937& random) {
+    std::vector<Track*> tracks = host.inOrder();
+    if (order == Order::receiversFirst) std::reverse(tracks.begin(), tracks.end());
+    if (order == Order::shuffled) std::shuffle(tracks.begin(), tracks.end(), random);
+    return tracks;
+}
 
 bool isNoteOn(const vst2::VstMidiEvent& event) {
     return (static_cast<uint8_t>(event.midiData[0]) & 0xF0) == 0x90 && event.midiData[2] != 0;
@@ -115,18 +179,20 @@ bool isNoteOn(const vst2::VstMidiEvent& event) {
 int noteOf(const Timed& timed) { return static_cast<uint8_t>(timed.event.midiData[1]); }
 
 // What the test plays: one note a cycle from `firstNote` on, at an offset
-// inside the cycle; every other note ends in its own cycle, the rest in the next.
-void playNote(Track& sender, int index, int firstNote, int32_t frames, int32_t previousFrames) {
+// inside the cycle that starts at `cycleStart`; every other note ends in its
+// own cycle, the rest in the next.
+void playNote(Track& sender, int64_t cycleStart, int index, int firstNote, int32_t frames, int32_t previousFrames) {
     const int note = firstNote + index;
     const auto on = static_cast<int32_t>((index * 37) % (frames / 2));
-    sender.nextEvents.push_back(midi(0x90, static_cast<uint8_t>(note), 100, on));
-    if (index % 2 == 0) sender.nextEvents.push_back(midi(0x80, static_cast<uint8_t>(note), 0, on + frames / 3));
+    std::vector<vst2::VstMidiEvent> events{midi(0x90, static_cast<uint8_t>(note), 100, on)};
+    if (index % 2 == 0) events.push_back(midi(0x80, static_cast<uint8_t>(note), 0, on + frames / 3));
     if (index % 2 == 0 && index > 0) {
         const auto off = static_cast<int32_t>((index * 53) % std::min(frames, previousFrames));
-        sender.nextEvents.push_back(midi(0x80, static_cast<uint8_t>(note - 1), 0, off));
+        events.push_back(midi(0x80, static_cast<uint8_t>(note - 1), 0, off));
     }
-    std::stable_sort(sender.nextEvents.begin(), sender.nextEvents.end(),
+    std::stable_sort(events.begin(), events.end(),
                      [](const auto& a, const auto& b) { return a.deltaFrames < b.deltaFrames; });
+    for (const auto& event : events) sender.score.push_back({event, cycleStart + event.deltaFrames});
 }
 
 // Every event the sender was given from `from` on with a note in
@@ -182,7 +248,7 @@ struct ScheduleCase {
     friend void PrintTo(const ScheduleCase& value, std::ostream* out) { *out << value.name; }
 };
 
-class HostSchedule : public PluginTest, public ::testing::WithParamInterface<ScheduleCase> {
+class ScheduleTest : public PluginTest {
 protected:
     // An instance as a host makes one: announced block size or none, then resumed.
     HostedInstance& makeInstance(float mode, int port, int32_t announced) {
@@ -199,6 +265,8 @@ protected:
         return *instances.back();
     }
 };
+
+class HostSchedule : public ScheduleTest, public ::testing::WithParamInterface<ScheduleCase> {};
 
 TEST_P(HostSchedule, TheReceiverPlaysEveryNoteOneBlockLater) {
     const ScheduleCase& config = GetParam();
@@ -222,11 +290,8 @@ TEST_P(HostSchedule, TheReceiverPlaysEveryNoteOneBlockLater) {
     int playedNotes = 0;
     const auto runCycle = [&](bool play, int firstNote, Track& playing) {
         const int32_t frames = config.cycleFrames[sizeIndex++ % config.cycleFrames.size()];
-        if (play) playNote(playing, playedNotes++, firstNote, frames, previousFrames);
-        std::vector<Track*> order = host.inOrder();
-        if (config.order == Order::receiversFirst) std::reverse(order.begin(), order.end());
-        if (config.order == Order::shuffled) std::shuffle(order.begin(), order.end(), random);
-        host.cycle(frames, order);
+        if (play) playNote(playing, host.now(), playedNotes++, firstNote, frames, previousFrames);
+        host.cycle(frames, orderOf(host, config.order, random));
         previousFrames = frames;
     };
     // Past the mute that new settings start.
@@ -253,7 +318,7 @@ TEST_P(HostSchedule, TheReceiverPlaysEveryNoteOneBlockLater) {
         measuredFrom = host.now();
     }
     while (playedNotes < 24) runCycle(true, firstNote, *player);
-    player->nextEvents.push_back(midi(0x80, static_cast<uint8_t>(firstNote + 23), 0, 0));
+    player->score.push_back({midi(0x80, static_cast<uint8_t>(firstNote + 23), 0, 0), host.now()});
     for (int i = 0; i < 4; ++i) runCycle(false, 0, sender);
 
     expectPlayedLater(*player, *listener, measuredFrom, firstNote, 24, config.delay);
@@ -281,6 +346,299 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"VaryingSizesDelayTheLongest", Timeline::none, Order::shuffled, Disturbance::nothing, 192, {128, 128, 192, 192}, 192},
         ScheduleCase{"VaryingSizesRolling", Timeline::rolling, Order::receiversFirst, Disturbance::nothing, 256, {128, 128, 192, 192}, 192}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On a rolling transport: blocks of 256, a sender and a receiver of the
+// routed port (and what else a test adds) playing a song.
+constexpr int32_t kCycle = 256;
+// The song starts past the mute that new settings start; its runs of notes
+// are apart by a silence a little longer than a long block, time enough for a
+// receiver to change its delay between them.
+constexpr int64_t kSongStart = 16 * kCycle;
+constexpr int64_t kSilence = 1280;
+constexpr int kRunsOfNotes = 40;
+
+Timed noteEvent(bool on, int key, int64_t at) {
+    return {midi(on ? 0x90 : 0x80, static_cast<uint8_t>(key), on ? 100 : 0), at};
+}
+
+// Puts the events in order of play, keeping the order of events at one frame.
+void sortByPlay(std::vector<Timed>& events) {
+    std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
+}
+
+// `runs` runs of overlapping notes from `from` on, each followed by `silence`
+// frames in which no note sounds. Notes last from one frame to several
+// blocks; events fall anywhere in a block, on its first and last frame too,
+// several on one frame; a run's last note is struck again the frame it ends.
+std::vector<Timed> song(int64_t from, int runs, int64_t silence, std::mt19937& random) {
+    static constexpr int64_t kLengths[] = {1, 2, 37, 255, 256, 257, 300, 511, 700, 1100};
+    std::vector<Timed> events;
+    int64_t at = from;
+    int notes = 0;
+    for (int run = 0; run < runs; ++run) {
+        int64_t end = at;
+        int key = 0;
+        int64_t keyEnd = 0;
+        for (int i = 0; i < 12; ++i) {
+            key = 40 + notes++ % 60;
+            keyEnd = at + kLengths[random() % std::size(kLengths)];
+            events.push_back(noteEvent(true, key, at));
+            events.push_back(noteEvent(false, key, keyEnd));
+            end = std::max(end, keyEnd);
+            // The next note starts while one still sounds, now and then on a
+            // block's first or last frame.
+            int64_t next = at + static_cast<int64_t>(random() % static_cast<uint64_t>(end - at));
+            const int64_t blockStart = (next / kCycle + 1) * kCycle;
+            if (random() % 3 == 0 && blockStart < end) next = random() % 2 ? blockStart : blockStart - 1;
+            at = std::max(at, next);
+        }
+        events.push_back(noteEvent(true, key, keyEnd));
+        events.push_back(noteEvent(false, key, keyEnd + 50));
+        at = std::max(end, keyEnd + 50) + silence;
+    }
+    sortByPlay(events);
+    return events;
+}
+
+// Notes around the frame `at` of play order: one ending on the frame before
+// it, one starting there and ending after it.
+void addNotesAround(std::vector<Timed>& score, int64_t at) {
+    score.insert(score.end(), {noteEvent(true, 30, at - 3), noteEvent(false, 30, at - 1), noteEvent(true, 31, at - 1),
+                               noteEvent(false, 31, at + 2)});
+    sortByPlay(score);
+}
+
+bool isNote(const Timed& timed) {
+    const int kind = static_cast<uint8_t>(timed.event.midiData[0]) & 0xF0;
+    return kind == 0x80 || kind == 0x90;
+}
+
+std::vector<Timed> notesOf(const std::vector<Timed>& events) {
+    std::vector<Timed> notes;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(notes), isNote);
+    return notes;
+}
+
+std::string describe(const Timed& timed) {
+    std::ostringstream text;
+    text << "note " << noteOf(timed) << (isNoteOn(timed.event) ? " on" : " off") << " at " << timed.at;
+    return text.str();
+}
+
+// The receiver's host heard the notes the sender was given, each once and in
+// the same order.
+::testing::AssertionResult sameNotes(const std::vector<Timed>& given, const std::vector<Timed>& heard) {
+    const size_t common = std::min(given.size(), heard.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (noteOf(given[i]) != noteOf(heard[i]) || isNoteOn(given[i].event) != isNoteOn(heard[i].event)) {
+            return ::testing::AssertionFailure() << "event " << i << " given: " << describe(given[i])
+                                                 << ", heard: " << describe(heard[i]);
+        }
+    }
+    if (given.size() != heard.size()) {
+        return ::testing::AssertionFailure() << given.size() << " events given, " << heard.size() << " heard; first "
+                                             << (given.size() > heard.size() ? "missing: " + describe(given[common])
+                                                                             : "extra: " + describe(heard[common]));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Each note the sender was given from `from` on was heard `delay` frames
+// later (`heard` matches `given` one to one).
+::testing::AssertionResult heardLater(const std::vector<Timed>& given, const std::vector<Timed>& heard, int64_t delay,
+                                      int64_t from = 0) {
+    size_t wrong = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (given[i].at < from || heard[i].at - given[i].at == delay) continue;
+        if (wrong++ == 0) first = i;
+    }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " events not " << delay << " frames later; the first given: "
+                                         << describe(given[first]) << ", heard: " << describe(heard[first]);
+}
+
+// Within each run of notes (what the sender plays between frames in which it
+// holds no note) every note was heard the same time later than it was given:
+// note lengths and the spacing of events kept.
+::testing::AssertionResult sameDelayWithinRuns(const std::vector<Timed>& given, const std::vector<Timed>& heard) {
+    int held = 0;
+    int64_t silentFrom = INT64_MIN;
+    size_t runStart = 0;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (isNoteOn(given[i].event)) {
+            if (held++ == 0 && given[i].at > silentFrom) runStart = i;
+        } else if (--held == 0) {
+            silentFrom = given[i].at;
+        }
+        const int64_t runDelay = heard[runStart].at - given[runStart].at;
+        if (heard[i].at - given[i].at != runDelay) {
+            return ::testing::AssertionFailure()
+                   << "the run from " << describe(given[runStart]) << " was heard " << runDelay << " later, but "
+                   << describe(given[i]) << " was heard at " << heard[i].at;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The sender holds a note after what it was given.
+bool holdsNote(const std::vector<Timed>& given) {
+    int held = 0;
+    for (const Timed& timed : notesOf(given)) held += isNoteOn(timed.event) ? 1 : -1;
+    return held > 0;
+}
+
+class RollingSchedule : public ScheduleTest {
+protected:
+    // Runs cycles of kCycle until the host is at `until`.
+    static void rollTo(ScheduleHost& host, int64_t until, Order order, std::mt19937& random) {
+        while (host.now() < until) host.cycle(kCycle, orderOf(host, order, random));
+    }
+    // Long enough after the song for every receiver to play what it was sent.
+    static int64_t endOf(const Track& sender) { return sender.score.back().at + 16 * kCycle; }
+};
+
+// A track the host runs ahead of the others in bursts.
+enum class Leader { sender, receiver };
+
+struct BurstCase {
+    const char* name;
+    Leader leader;
+    // The fewest and most blocks it gets ahead, drawn for each burst.
+    int fewestAhead;
+    int mostAhead;
+    Loop loop;
+    Order order;
+
+    friend void PrintTo(const BurstCase& value, std::ostream* out) { *out << value.name; }
+};
+
+class RollingBursts : public RollingSchedule, public ::testing::WithParamInterface<BurstCase> {
+protected:
+    // Plays the song with the leader running ahead; keeps the notes the
+    // sender was given and those the receiver's host heard.
+    void playSong() {
+        const BurstCase& config = GetParam();
+        Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+        receiver = &host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+        Track& leader = config.leader == Leader::sender ? sender : *receiver;
+        leader.fewestAhead = config.fewestAhead;
+        leader.mostAhead = config.mostAhead;
+        std::mt19937 random(23);
+        sender.score = song(kSongStart, kRunsOfNotes, kSilence, random);
+        if (config.loop.end > 0) {
+            const int64_t length = config.loop.end - config.loop.start;
+            for (int64_t jump = config.loop.end; jump < sender.score.back().at; jump += length) {
+                addNotesAround(sender.score, jump);
+            }
+        }
+        rollTo(host, endOf(sender), config.order, random);
+        EXPECT_EQ(sender.given.size(), sender.score.size());
+        given = notesOf(sender.given);
+        heard = notesOf(receiver->handedBack);
+    }
+
+    void expectSilentReceiver() const {
+        EXPECT_TRUE(receiver->ear.fault.empty()) << receiver->ear.fault;
+        EXPECT_EQ(receiver->ear.stillSounding(), 0);
+    }
+
+    ScheduleHost host{Timeline::rolling, GetParam().loop};
+    Track* receiver = nullptr;
+    std::vector<Timed> given;
+    std::vector<Timed> heard;
+};
+
+// A loop of 40 blocks whose end falls inside a block, which the host splits.
+constexpr Loop kLoop{1000, 1000 + 40 * kCycle + 100};
+
+class RollingSenderAhead : public RollingBursts {};
+
+// The receiver has every event before it is due.
+TEST_P(RollingSenderAhead, TheReceiverPlaysEveryEventOneBlockLaterInPlayOrder) {
+    playSong();
+    ASSERT_TRUE(sameNotes(given, heard));
+    EXPECT_TRUE(heardLater(given, heard, kCycle));
+    expectSilentReceiver();
+    EXPECT_EQ(statsOf(*receiver->instance).staleDiscards, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RollingSenderAhead,
+    ::testing::Values(BurstCase{"FourBlocks", Leader::sender, 4, 4, {}, Order::shuffled},
+                      BurstCase{"EightBlocks", Leader::sender, 8, 8, {}, Order::shuffled},
+                      BurstCase{"LeadVaryingByBurst", Leader::sender, 1, 8, {}, Order::shuffled},
+                      BurstCase{"FourBlocksInALoop", Leader::sender, 4, 4, kLoop, Order::shuffled},
+                      BurstCase{"LeadVaryingInALoop", Leader::sender, 1, 8, kLoop, Order::receiversFirst}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RollingReceiverAhead : public RollingBursts {};
+
+// Nothing can be on time; the order is fixed, so each burst finds the
+// sender as far behind as the one before.
+TEST_P(RollingReceiverAhead, EveryEventOfARunIsLateByTheSameAmount) {
+    playSong();
+    ASSERT_TRUE(sameNotes(given, heard));
+    EXPECT_TRUE(sameDelayWithinRuns(given, heard));
+    expectSilentReceiver();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RollingReceiverAhead,
+                         ::testing::Values(BurstCase{"FourBlocks", Leader::receiver, 4, 4, {}, Order::receiversFirst},
+                                           BurstCase{"FourBlocksInALoop", Leader::receiver, 4, 4, kLoop,
+                                                     Order::receiversFirst}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The host announced 1024 and runs 256, but once runs a block of 1024 on
+// every track while notes sound.
+TEST_F(RollingSchedule, AfterOneLongBlockTheDelayReturnsToOneBlock) {
+    ScheduleHost host(Timeline::rolling);
+    Track& sender = host.add(makeInstance(kSend, kRoutedPort, 1024));
+    Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, 1024));
+    std::mt19937 random(29);
+    sender.score = song(kSongStart, kRunsOfNotes, kSilence, random);
+    rollTo(host, kSongStart + 40 * kCycle, Order::shuffled, random);
+    while (!holdsNote(sender.given)) host.cycle(kCycle, orderOf(host, Order::shuffled, random));
+    host.cycle(1024, orderOf(host, Order::shuffled, random));
+    // Two seconds, with the sender silent now and then, are time enough.
+    const int64_t settled = host.now() + 2 * static_cast<int64_t>(kSampleRate);
+    rollTo(host, endOf(sender), Order::shuffled, random);
+    ASSERT_GT(sender.score.back().at, settled + 20 * kCycle) << "the song ends before the delay must have settled";
+
+    const auto given = notesOf(sender.given);
+    const auto heard = notesOf(receiver.handedBack);
+    ASSERT_TRUE(sameNotes(given, heard));
+    EXPECT_TRUE(heardLater(given, heard, kCycle, settled));
+    EXPECT_TRUE(receiver.ear.fault.empty()) << receiver.ear.fault;
+    EXPECT_EQ(receiver.ear.stillSounding(), 0);
+}
+
+// A second engine (a render, another project) runs a Send and a Receive
+// instance of the same port, one block per cycle of the live pair, on a
+// timeline of its own far from the song's.
+TEST_F(RollingSchedule, ASecondEngineOnThePortLeavesTheLivePairOneBlock) {
+    ScheduleHost host(Timeline::rolling);
+    Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+    Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+    Track& otherSender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+    Track& otherReceiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+    otherSender.timelineShift = otherReceiver.timelineShift = 10'000'000;
+    std::mt19937 random(31);
+    sender.score = song(kSongStart, kRunsOfNotes, kSilence, random);
+    rollTo(host, endOf(sender), Order::shuffled, random);
+
+    const auto given = notesOf(sender.given);
+    const auto heard = notesOf(receiver.handedBack);
+    ASSERT_TRUE(sameNotes(given, heard));
+    EXPECT_TRUE(heardLater(given, heard, kCycle));
+    EXPECT_EQ(statsOf(*receiver.instance).staleDiscards, 0u);
+    // Whenever the second engine's receiver plays them, it loses none.
+    EXPECT_TRUE(sameNotes(given, notesOf(otherReceiver.handedBack)));
+    for (const Track* track : {&receiver, &otherReceiver}) {
+        EXPECT_TRUE(track->ear.fault.empty()) << track->ear.fault;
+        EXPECT_EQ(track->ear.stillSounding(), 0);
+    }
+}
 
 }  // namespace
 }  // namespace brinmesh::testing
