@@ -48,13 +48,22 @@ int usage() {
               << ")\n"
                  "      --threads N       worker threads that run each cycle's instances at once (default 1)\n"
                  "      --shuffle         a random order of the instances every cycle (default: senders first)\n"
-                 "      --seed S          of --shuffle and --vary (default 1)\n"
+                 "      --seed S          of --shuffle, --vary and --ahead-vary (default 1)\n"
                  "      --split K         receivers run each cycle as K sub-blocks\n"
                  "      --split-senders   --split applies to the senders instead\n"
                  "      --vary            cycles of a random size from block size/4 to block size\n"
                  "      --offline         report offline processing (level 4) instead of real-time (2)\n"
                  "      --transport T     stopped or rolling (default), what the host time says\n"
-                 "      prints a table, each receiver's delays from sender to receiver in samples,\n"
+                 "      --ahead N         senders render up to N blocks (0 to "
+              << kMaxRouteAhead
+              << ") ahead of real time, in bursts\n"
+                 "                        whenever their lead is down to one block (default 0)\n"
+                 "      --ahead-vary      each burst aims for a lead drawn from 1 to N (with --seed)\n"
+                 "      --receivers-ahead the receivers render ahead instead (by --ahead N), the senders in real time\n"
+                 "      --loop START:END  the timeline goes back from frame END to START, a block that\n"
+                 "                        crosses END being cut there\n"
+                 "      prints a table, each receiver's delays from sender to receiver in samples\n"
+                 "      (in play order: the frames each track has played since the song began),\n"
                  "      and a warning per instance that handed its host batches out of order\n"
                  "  brinmesh-host editor [options] "
               << kPluginArgument
@@ -124,8 +133,16 @@ int parseArguments(const std::vector<std::string>& args, std::span<const std::st
     return 0;
 }
 
+// "START:END" in frames, both whole numbers; whether the loop makes sense is the session's to say.
+bool parseLoop(const std::string& text, LoopRange& loop) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), loop.start) &&
+           parseNumber(text.substr(colon + 1), loop.end);
+}
+
 int route(const std::vector<std::string>& args) {
-    constexpr std::string_view flags[] = {"--shuffle", "--split-senders", "--vary", "--offline"};
+    constexpr std::string_view flags[] = {"--shuffle", "--split-senders", "--vary", "--offline", "--ahead-vary",
+                                          "--receivers-ahead"};
     RouteOptions options;
     const int bad = parseArguments(args, flags, options.pluginPath, options.midiPath,
                                    [&options](const std::string& arg, const std::string& value, std::string& problem) {
@@ -154,6 +171,21 @@ int route(const std::vector<std::string>& args) {
             options.vary = true;
         } else if (arg == "--offline") {
             options.offline = true;
+        } else if (arg == "--ahead") {
+            if (!parseNumber(value, options.ahead) || options.ahead < 0 || options.ahead > kMaxRouteAhead) {
+                problem = "bad ahead " + value + ": expected 0 to " + std::to_string(kMaxRouteAhead) + " blocks";
+            }
+        } else if (arg == "--ahead-vary") {
+            options.aheadVary = true;
+        } else if (arg == "--receivers-ahead") {
+            options.receiversAhead = true;
+        } else if (arg == "--loop") {
+            LoopRange loop;
+            if (!parseLoop(value, loop) || loop.start < 0 || loop.end <= loop.start) {
+                problem = "bad loop " + value + ": expected START:END in frames, 0 <= START < END";
+            } else {
+                options.loop = loop;
+            }
         } else if (arg == "--transport") {
             if (value == "stopped") {
                 options.transport = Transport::stopped;

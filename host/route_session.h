@@ -1,7 +1,8 @@
 // `brinmesh-host route`: plays a MIDI file through the Send instances of a
 // scenario cycle by cycle, scheduled as a DAW would (worker threads, any order,
-// split or varying blocks), and records what every instance handed back to its
-// host: one .mid file per instance, a summary and how late each receiver got its notes.
+// split or varying blocks, tracks rendered ahead in bursts, a loop), and records
+// what every instance handed back to its host: one .mid file per instance, a
+// summary and how late each receiver got its notes, in play order.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +29,19 @@ struct RouteOptions {
     float sampleRate = 48000.0f;
     int threads = 1;           // workers that run each cycle's instances at once
     bool shuffle = false;      // a new random order every cycle instead of senders first
-    uint32_t seed = 1;         // of the shuffled orders and the varied cycle sizes
+    uint32_t seed = 1;         // of the shuffled orders, the varied cycle sizes and leads
     int32_t split = 1;         // sub-blocks per cycle for the receivers, or the senders
     bool splitSenders = false;
     bool vary = false;         // cycles of blockSize/4 to blockSize frames
     bool offline = false;      // the process level the host reports: offline, else real-time
     Transport transport = Transport::rolling;
+    int32_t ahead = 0;              // blocks the senders render ahead of real time, in bursts
+    bool aheadVary = false;         // each burst aims for a lead drawn from 1 to `ahead`
+    bool receiversAhead = false;    // the receivers render ahead instead, the senders in real time
+    std::optional<LoopRange> loop;  // frames of the timeline played over and over while rolling
 };
+
+constexpr int32_t kMaxRouteAhead = 64;
 
 struct RouteInstanceResult {
     RouteInstanceSetup setup;
@@ -44,7 +51,8 @@ struct RouteInstanceResult {
     size_t eventsOut = 0;          // what the instance handed its host
     size_t notesOut = 0;           // note-ons among eventsOut
     size_t badBatches = 0;         // batches handed over out of order or outside their block
-    std::optional<DelayHistogram> delays;  // receivers: against what the senders on their port were given
+    std::optional<DelayHistogram> delays;  // receivers: against what the senders on their port were given,
+                                           // both at the frames each track had played since the song began
     std::string outputFile;
 };
 

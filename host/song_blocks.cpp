@@ -34,6 +34,18 @@ void SongBlocks::collect(int64_t blockStart, int32_t frames, std::vector<vst2::V
     }
 }
 
+void SongBlocks::collectAt(int64_t blockStart, int32_t frames, std::vector<vst2::VstMidiEvent>& events) const {
+    events.clear();
+    auto message = std::partition_point(song.begin(), song.end(), [&](const TimedMidiMessage& m) {
+        return frameOf(m.seconds) < blockStart;
+    });
+    for (; message != song.end(); ++message) {
+        const int64_t offset = frameOf(message->seconds) - blockStart;
+        if (offset >= frames) break;
+        events.push_back(toVstEvent(*message, static_cast<int32_t>(offset)));
+    }
+}
+
 int64_t SongBlocks::frameOf(double seconds) const { return std::llround(seconds * sampleRate); }
 
 }  // namespace brinmesh::host

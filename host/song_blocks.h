@@ -26,6 +26,10 @@ public:
     // [the playing thread] The same for a block of `frames` frames, for hosts
     // whose blocks vary in size.
     void collect(int64_t blockStart, int32_t frames, std::vector<vst2::VstMidiEvent>& events);
+    // [any thread] The same for a block anywhere on the song's timeline, asked
+    // for in any order: for hosts whose tracks play different parts of the song
+    // at once (some ahead of real time, or going round a loop).
+    void collectAt(int64_t blockStart, int32_t frames, std::vector<vst2::VstMidiEvent>& events) const;
     // [the playing thread] Plays the song again from its start at block start 0.
     void rewind() { nextMessage = 0; }
 

@@ -35,6 +35,34 @@ TEST(HostTime, FollowsTheBlockWhileRollingAndStandsStillWhenStopped) {
     }
 }
 
+// A loop's bounds and the position come in quarter notes at 120 BPM, a quarter
+// being half a second's frames; a stopped transport keeps its loop.
+TEST(HostTime, GivesTheLoopAndThePositionInQuarterNotes) {
+    constexpr int32_t kLooping =
+        kVstPpqPosValid | kVstTempoValid | kVstTransportCycleActive | kVstCyclePosValid | kVstNanosValid;
+    const LoopRange loop{96000, 384000};
+    const struct {
+        Transport transport;
+        float sampleRate;
+        double ppqPos;
+        double cycleStartPos;
+        double cycleEndPos;
+        int32_t flags;
+    } cases[] = {
+        {Transport::rolling, 48000.0f, 1.5, 4.0, 16.0, kLooping | kVstTransportPlaying},
+        {Transport::rolling, 96000.0f, 0.75, 2.0, 8.0, kLooping | kVstTransportPlaying},
+        {Transport::stopped, 48000.0f, 0.0, 4.0, 16.0, kLooping},
+    };
+    for (const auto& c : cases) {
+        const VstTimeInfo time = blockTime(c.transport, 36000, c.sampleRate, 2e9, loop);
+        EXPECT_EQ(time.flags, c.flags) << c.sampleRate;
+        EXPECT_DOUBLE_EQ(time.ppqPos, c.ppqPos) << c.sampleRate;
+        EXPECT_DOUBLE_EQ(time.cycleStartPos, c.cycleStartPos) << c.sampleRate;
+        EXPECT_DOUBLE_EQ(time.cycleEndPos, c.cycleEndPos) << c.sampleRate;
+        EXPECT_EQ(time.tempo, 120.0);
+    }
+}
+
 TEST(HostTime, AnswersOnlyOnTheThreadRunningTheBlock) {
     const VstTimeInfo time = blockTime(Transport::rolling, 512, 48000.0f, 1e9);
     {
