@@ -74,6 +74,8 @@ std::vector<Ratio> ratios() {
         table.push_back({"fan-out ring/jack per event" + size, at(kFanOutRing, n), at(kFanOutJackPerEvent, n), Goal::AtMost, 1.0, ""});
         table.push_back({"fan-out plugin/floor" + size, at(kFanOutPlugin, n), at(kFanOutFloor, n), Goal::None, 0.0, ""});
         table.push_back({"fan-out plugin/ring" + size, at(kFanOutPlugin, n), at(kFanOutRing, n), Goal::None, 0.0, ""});
+        table.push_back({"fan-out plugin rolling/floor" + size, at(kFanOutPluginRolling, n), at(kFanOutFloor, n),
+                         Goal::None, 0.0, ""});
     }
     for (int32_t frames : kIdleFrames) {
         // The goal is stated for the smallest block, where the fixed cost weighs most.

@@ -11,9 +11,12 @@ namespace {
 constexpr intptr_t kHostVersion = 2400;
 
 uint64_t handedToHost = 0;
+bool rolling = false;
+vst2::VstTimeInfo rollingTime{};
 
 intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
     if (opcode == vst2::audioMasterVersion) return kHostVersion;
+    if (opcode == vst2::audioMasterGetTime) return rolling ? reinterpret_cast<intptr_t>(&rollingTime) : 0;
     // Counted so each benchmark can prove every event arrived; all instances
     // run on the benchmark's one thread, so a plain counter is enough.
     if (opcode == vst2::audioMasterProcessEvents && ptr != nullptr) {
@@ -41,6 +44,19 @@ vst2::VstMidiEvent controller(uint32_t index) {
 
 uint64_t eventsHandedToHost() { return handedToHost; }
 
+void standStill() { rolling = false; }
+
+void rollOn(int32_t frames) {
+    if (!rolling) {
+        rollingTime = vst2::VstTimeInfo{};
+        rollingTime.sampleRate = 48000.0;
+        rollingTime.flags = vst2::kVstTransportPlaying;
+        rolling = true;
+        return;
+    }
+    rollingTime.samplePos += frames;
+}
+
 std::unique_ptr<QorPlugin> openInstance() {
     uint8_t failed = 0;
     auto plugin = std::make_unique<QorPlugin>(hostCallback, &failed);
@@ -67,6 +83,7 @@ ControllerBlock::ControllerBlock() {
 
 void settle(std::span<QorPlugin* const> plugins, AudioBuffers& audio) {
     for (int cycle = 0; cycle < 3; ++cycle) {
+        if (rolling) rollOn(kBenchFrames);
         for (QorPlugin* plugin : plugins) plugin->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
     }
 }

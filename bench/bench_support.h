@@ -19,6 +19,7 @@ inline constexpr const char* kFanOutFloor = "fanout/floor";
 inline constexpr const char* kFanOutJack = "fanout/jack";
 inline constexpr const char* kFanOutJackPerEvent = "fanout/jack-per-event";
 inline constexpr const char* kFanOutPlugin = "fanout/plugin";
+inline constexpr const char* kFanOutPluginRolling = "fanout/plugin-rolling";
 inline constexpr const char* kIdlePlugin = "idle/plugin";
 inline constexpr const char* kIdleCopy = "idle/copy";
 inline constexpr const char* kCreateClose = "create_close";
@@ -39,6 +40,11 @@ vst2::VstMidiEvent controller(uint32_t index);
 
 // Every event handed to the host callback since the process started.
 uint64_t eventsHandedToHost();
+
+// The host's transport: standing with no time to tell (the start), or
+// rolling, each cycle `frames` further on the timeline than the one before.
+void standStill();
+void rollOn(int32_t frames);
 
 // Opens an instance on the process-wide bus; null when the bus refuses it.
 std::unique_ptr<QorPlugin> openInstance();

@@ -56,11 +56,11 @@ void fanOutRing(benchmark::State& state) {
         ReceiverTarget targets[ReceiverList::kCapacity];
         const int32_t count = list->read(targets);
         for (int32_t i = 0; i < count; ++i) {
-            rings[targets[i].slot - 1].push(output.data(), kEventsPerBlock, targets[i].generation, 0);
+            rings[targets[i].slot - 1].push(output.data(), kEventsPerBlock, targets[i].generation, RunOrigin{});
         }
         for (int32_t i = 0; i < receivers; ++i) {
             uint32_t taken = 0;
-            rings[i].drainRuns([&](const vst2::VstMidiEvent* events, uint32_t count, uint32_t) {
+            rings[i].drainRuns([&](const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin&) {
                 std::memcpy(&batch[taken], events, count * sizeof(vst2::VstMidiEvent));
                 taken += count;
             });
@@ -154,7 +154,9 @@ void fanOutJack(benchmark::State& state) {
 
 // One host cycle: host MIDI into a Send instance, its block, then every
 // Receive instance's block, each handing the host the 256 events the Send
-// instance took in the cycle before.
+// instance took in the cycle before; with the transport standing (events
+// placed by counting cycles) or rolling (placed by the host's timeline).
+template <bool Rolling>
 void fanOutPlugin(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     AudioBuffers audio;
@@ -172,15 +174,18 @@ void fanOutPlugin(benchmark::State& state) {
     }
     std::vector<QorPlugin*> all{sender.get()};
     for (auto& receiver : receiving) all.push_back(receiver.get());
+    if (Rolling) rollOn(kBenchFrames);
     settle(all, audio);
     ControllerBlock block;
     const uint64_t before = eventsHandedToHost();
 
     for (auto _ : state) {
+        if (Rolling) rollOn(kBenchFrames);
         sender->processEvents(block.events());
         sender->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
         for (auto& receiver : receiving) receiver->processReplacing(audio.inputs, audio.outputs, kBenchFrames);
     }
+    standStill();
     reportPerEvent(state, eventsHandedToHost() - before, 1);
 }
 
@@ -192,7 +197,8 @@ BENCHMARK(fanOutRing)->Name(kFanOutRing)->Apply(fanOutSizes)->Apply(withFastest)
 BENCHMARK(fanOutFloor)->Name(kFanOutFloor)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutJack<false>)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutJack<true>)->Name(kFanOutJackPerEvent)->Apply(fanOutSizes)->Apply(withFastest);
-BENCHMARK(fanOutPlugin)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutPlugin<false>)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutPlugin<true>)->Name(kFanOutPluginRolling)->Apply(fanOutSizes)->Apply(withFastest);
 
 }  // namespace
 }  // namespace brinmesh::bench

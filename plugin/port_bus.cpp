@@ -1,5 +1,6 @@
 #include "plugin/port_bus.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace brinmesh {
@@ -7,6 +8,8 @@ namespace {
 
 constexpr uint8_t kPortMask = 0x0F;
 constexpr uint8_t kReceiveBit = 0x10;
+// The smallest page of the systems we run on.
+constexpr size_t kPageBytes = 4096;
 
 }  // namespace
 
@@ -14,6 +17,15 @@ PortBus& PortBus::instance() {
     // Made when the first instance is constructed; the audio path keeps a
     // reference and never comes here.
     static PortBus bus;
+    // Written once here, before any audio thread uses the bus, so that no
+    // audio thread takes a page fault on its first pass through a ring.
+    [[maybe_unused]] static const bool committed = [] {
+        // Each page's first byte rewritten as it is: the object's bytes may be
+        // read and written as characters, and no other thread has it yet.
+        auto* const bytes = reinterpret_cast<volatile unsigned char*>(&bus);
+        for (size_t offset = 0; offset < sizeof bus; offset += kPageBytes) bytes[offset] = bytes[offset];
+        return true;
+    }();
     return bus;
 }
 
@@ -30,12 +42,18 @@ void PortBus::removeInstance(int32_t slot) {
     // A new generation voids whatever was still meant for this instance.
     inputRing(slot).retire();
     places[slot - 1].store(0, std::memory_order_release);
+    // The next instance of the slot has got nowhere yet.
+    progress(slot).publish(RunOrigin{});
     --instanceCount;
 }
 
 void PortBus::setPlace(int32_t slot, int32_t port, PortMode mode) {
     places[slot - 1].store(static_cast<uint8_t>((port + 1) | (mode == Receive ? kReceiveBit : 0)),
                            std::memory_order_release);
+}
+
+bool PortBus::sendsOn(int32_t slot, int32_t port) const {
+    return places[slot - 1].load(std::memory_order_relaxed) == static_cast<uint8_t>(port + 1);
 }
 
 void PortBus::joinReceivers(int32_t port, int32_t slot) {

@@ -1,7 +1,9 @@
 // The port bus: the tables that every instance of the library in one process
 // shares. 8 ports, 64 slots; where each slot's instance is (port and role),
-// the receivers of each port, each slot's input ring and release flag, and
-// each port's count of host cycles. One static object that outlives every instance.
+// the receivers of each port, each slot's input ring, release flag and (for a
+// sender) progress on the host's timeline, and each port's count of host
+// cycles. One static object that outlives every instance; its memory is
+// committed when the first instance is made, before any audio thread uses it.
 //
 // Only taking and freeing a slot is serialised, by the registration guard
 // (creating and closing threads). Everything else is lock-free: an instance's
@@ -19,6 +21,7 @@
 #include "plugin/input_ring.h"
 #include "plugin/port_mode.h"
 #include "plugin/receiver_list.h"
+#include "plugin/sender_progress.h"
 
 namespace brinmesh {
 
@@ -61,8 +64,12 @@ public:
     // so it never shows an instance on two ports or half moved.
     void copyPortTable(uint8_t* out) const;
 
+    // [any thread] Wait-free: whether the slot's instance sends on `port`.
+    bool sendsOn(int32_t slot, int32_t port) const;
+
     // [any thread]
     InputRing& inputRing(int32_t slot) { return rings[slot - 1]; }
+    SenderProgress& progress(int32_t slot) { return progresses[slot - 1]; }
     const ReceiverList& receivers(int32_t port) const { return receiverLists[port]; }
     // The clock of `port` that blocks of a rolling transport follow, or the other.
     CycleClock& cycles(int32_t port, bool rolling) { return cycleClocks[rolling ? 1 : 0][port]; }
@@ -85,6 +92,7 @@ private:
     std::atomic<uint32_t> releaseFlags[kSlotCount]{};
     ReceiverList receiverLists[kPortCount];
     InputRing rings[kSlotCount];
+    SenderProgress progresses[kSlotCount];
     CycleClock cycleClocks[2][kPortCount];
 };
 

@@ -102,6 +102,7 @@ void VSTPlugin::routeInput(int32_t frames) {
 
     // What waited through cycles this instance did not run in is stale.
     if (missedCycles) dropScheduled();
+    if (block.mode == Receive && timeline.rolling()) expectSenders();
     InputRing& ring = bus.inputRing(slot);
     bool tookInput = false;
     if (muteBlocksLeft > 0) {
@@ -154,6 +155,7 @@ void VSTPlugin::enterCycle() {
     blockTimeline = timelineFrames;
     timelineFrames += blockFrames;
     timeline.enterBlock(hostStart, blockFrames);
+    placement.advance(blockFrames);
     CycleStart& start = cycleStarts[cycle % kCycleStartsKept];
     if (!start.known || start.cycle != cycle) start = CycleStart{cycle, blockTimeline - blockStart, true};
 
@@ -211,6 +213,14 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     if (scheduled < count) {
         countDrop(count - scheduled);
         inputLost = true;
+    }
+}
+
+void VSTPlugin::expectSenders() {
+    for (int32_t sender = 1; sender <= kSlotCount; ++sender) {
+        RunOrigin reached;
+        if (sender == slot || !bus.sendsOn(sender, block.port) || !bus.progress(sender).read(reached)) continue;
+        placement.expect(sender, reached, timeline, blockFrames, timeline.recentBlock(), kSharedTimelineFrames);
     }
 }
 
@@ -336,6 +346,11 @@ void VSTPlugin::routeOutput() {
         if (muteBlocksLeft == 2) muteBlocksLeft = 1;
     }
     reportActivity(OutputStage, foundReceivers || handedToHost);
+    // Receivers learn how far this sender got even when it sent nothing.
+    if (block.mode == Send && (timeline.rolling() || progressPublished)) {
+        bus.progress(slot).publish(timeline.progress());
+        progressPublished = timeline.rolling();
+    }
 }
 
 void VSTPlugin::reportActivity(ActivityStage stage, bool active) {

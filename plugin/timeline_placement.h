@@ -1,10 +1,13 @@
 // Where a Receive instance plays what its senders played on the host's
 // timeline: an event sent at point t is due one block later in play order,
 // at t + the delay, on the receiver's own timeline. One already past is late,
-// and late as a whole: each sender's events move by one shift that changes
-// only while nothing the sender played is sounding, so notes keep their
-// length and events their spacing. A run from no timeline this instance
-// shares (another engine, a transport that stands) plays at once.
+// and late as a whole: each sender's events move by one shift, which grows at
+// once when an event would otherwise be late and shrinks only while nothing
+// the sender played is sounding, and then no further than the most its
+// events needed lately (a host that renders the receiver ahead in bursts
+// makes it late by a varying amount, and the longest wait stands). So notes
+// keep their length and events their spacing. A run from no timeline this
+// instance shares (another engine, a transport that stands) plays at once.
 // Owned by its instance; used on its audio thread only. Wait-free, bounded.
 #pragma once
 
@@ -37,8 +40,14 @@ public:
         const int64_t distance = bothRolling ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
         const bool shared = bothRolling && distance <= window && -distance <= window;
         // On a shared timeline one delay after it was sent, or now if that has
-        // passed; otherwise now.
-        const int64_t wanted = shared ? std::max<int64_t>(std::max(delay, run.recentBlock), -distance) : -distance;
+        // passed, and never sooner than lately needed; otherwise now.
+        int64_t wanted = -distance;
+        if (shared) {
+            sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{run.recentBlock}, -distance});
+            wanted = std::max(sender.neededNow, sender.neededBefore);
+        } else {
+            sender.neededNow = sender.neededBefore = INT64_MIN;
+        }
         if (!shared || !sender.placed || wanted > sender.shift || (wanted < sender.shift && sender.sounding == 0)) {
             sender.shift = wanted;
             sender.placed = true;
@@ -53,6 +62,38 @@ public:
         }
     }
 
+    // [audio thread] Wait-free. Sender `slot` has got as far as `reached` on
+    // the host's timeline: what it plays next reaches this receiver at its
+    // next block at the earliest, after the one of `frames` frames that
+    // starts at `view`. A sender that has not moved on for a window has
+    // stopped (its host skips it), which says nothing of its next events.
+    void expect(int32_t slot, const RunOrigin& reached, const TimelineView& view, int32_t frames, int32_t delay,
+                int64_t window) {
+        if (slot < 1 || slot > kSenders) return;
+        Sender& sender = senders[slot - 1];
+        if (reached.timelineStart != sender.reachedAt) {
+            sender.reachedAt = reached.timelineStart;
+            sender.stillFor = 0;
+        } else if ((sender.stillFor += frames) > kRecentBlocksWindow) {
+            return;
+        }
+        const int64_t distance = view.playDistance(reached, reached.timelineStart);
+        if (distance > window || -distance > window) return;
+        sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{reached.recentBlock}, frames - distance});
+    }
+
+    // [audio thread] Wait-free. The receiver ran a block of `frames` frames:
+    // what senders needed two windows ago is forgotten.
+    void advance(int32_t frames) {
+        windowFrames += frames;
+        if (windowFrames < kRecentBlocksWindow) return;
+        windowFrames = 0;
+        for (Sender& sender : senders) {
+            sender.neededBefore = sender.neededNow;
+            sender.neededNow = INT64_MIN;
+        }
+    }
+
     // [audio thread] The receiver released everything it held: nothing of
     // any sender sounds there now.
     void releasedAll() {
@@ -63,6 +104,7 @@ public:
     // port, or muted its input): every sender starts afresh.
     void clear() {
         for (Sender& sender : senders) sender = Sender{};
+        windowFrames = 0;
     }
 
 private:
@@ -71,6 +113,12 @@ private:
         // Frames from where an event lies in play order to where it is due.
         int64_t shift = 0;
         int64_t latestDue = INT64_MIN;
+        // The most a shift had to be in this window and in the one before.
+        int64_t neededNow = INT64_MIN;
+        int64_t neededBefore = INT64_MIN;
+        // Where it last said it had got to, and the frames this receiver has run since.
+        int64_t reachedAt = INT64_MIN;
+        int64_t stillFor = 0;
         // The notes its events have started and not ended, by channel.
         int32_t sounding = 0;
         uint64_t notes[16][2]{};
@@ -101,6 +149,7 @@ private:
     };
 
     Sender senders[kSenders];
+    int64_t windowFrames = 0;
 };
 
 }  // namespace brinmesh

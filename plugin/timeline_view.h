@@ -58,6 +58,13 @@ public:
         return run;
     }
 
+    // [audio thread] Wait-free. How far the block got: its end, for SenderProgress.
+    RunOrigin progress() const {
+        RunOrigin reached = origin(0, 0, 0);
+        reached.timelineStart = end;
+        return reached;
+    }
+
     // [audio thread] Wait-free. How far in play order the sender's timeline
     // point `sent` lies from where this block starts (negative: before it).
     // A point that looks far away may lie just across a jump (a loop or a

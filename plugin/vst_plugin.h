@@ -104,6 +104,8 @@ private:
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event);
     void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin);
+    // Reads how far every sender of the port has got on the host's timeline.
+    void expectSenders();
     // Throws away what was scheduled and releases what is held instead.
     void dropScheduled();
     // The block's own host MIDI and what is due of the received, in order of offset.
@@ -187,6 +189,8 @@ private:
     // own (another engine): 2.7 s at 48 kHz, far beyond any host's rendering ahead.
     static constexpr int64_t kSharedTimelineFrames = int64_t{1} << 17;
     int64_t placedDue[InputRing::kCapacity]{};
+    // Whether the bus holds this instance's progress on a rolling transport.
+    bool progressPublished = false;
     // The host skipped this instance's blocks since its previous one.
     bool missedCycles = false;
     // Notes a departed sender sent still wait: release again once what was sent up to this frame has played.
