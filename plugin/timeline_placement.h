@@ -48,7 +48,7 @@ public:
         } else {
             sender.neededNow = sender.neededBefore = INT64_MIN;
         }
-        if (!shared || !sender.placed || wanted > sender.shift || (wanted < sender.shift && sender.sounding == 0)) {
+        if (!shared || !sender.placed || wanted > sender.shift || (sender.sounding == 0 && worthShortening(sender.shift, wanted))) {
             sender.shift = wanted;
             sender.placed = true;
         }
@@ -108,6 +108,10 @@ public:
     }
 
 private:
+    // A shift shortens only by more than an eighth: blocks that vary in size
+    // make the longest of a window vary a little, and the delay would follow.
+    static bool worthShortening(int64_t shift, int64_t wanted) { return shift - wanted > shift / 8; }
+
     struct Sender {
         bool placed = false;
         // Frames from where an event lies in play order to where it is due.
