@@ -32,6 +32,10 @@ constexpr float kSampleRate = 48000.0f;
 enum class Timeline { none, rolling, stopped };
 enum class Order { senderFirst, receiversFirst, shuffled };
 
+void PrintTo(Timeline timeline, std::ostream* out) {
+    *out << (timeline == Timeline::rolling ? "rolling" : timeline == Timeline::stopped ? "stopped" : "no time");
+}
+
 struct Timed {
     vst2::VstMidiEvent event;
     int64_t at;
@@ -56,8 +60,10 @@ struct Track {
     // fewestAhead and mostAhead blocks ahead of them, drawn for each burst.
     int fewestAhead = 0;
     int mostAhead = 0;
-    // How far its timeline lies from the song's (a second engine's own).
+    // How far its timeline lies from the song's (a second engine's own), and
+    // whether its transport rolls whatever the session's does (a render).
     int64_t timelineShift = 0;
+    bool rendering = false;
     // The frames it has processed: where it is in play order. Given and heard
     // events are placed there, since with a loop the timeline repeats.
     int64_t played = 0;
@@ -147,10 +153,11 @@ private:
             track.given.push_back(timed);
         }
         const double nanoSeconds = static_cast<double>(start) * 1e9 / kSampleRate;
-        const vst2::VstTimeInfo time =
-            host::blockTime(timeline == Timeline::rolling ? host::Transport::rolling : host::Transport::stopped, start,
-                            kSampleRate, nanoSeconds);
-        const ProcessingScope scope(host::kProcessLevelRealtime, timeline == Timeline::none ? nullptr : &time);
+        const bool rolling = timeline == Timeline::rolling || track.rendering;
+        const vst2::VstTimeInfo time = host::blockTime(rolling ? host::Transport::rolling : host::Transport::stopped,
+                                                       start, kSampleRate, nanoSeconds);
+        const ProcessingScope scope(host::kProcessLevelRealtime,
+                                    timeline == Timeline::none && !track.rendering ? nullptr : &time);
         if (!events.empty()) track.instance->sendEvents(events);
         track.instance->processReplacing(frames);
         const auto out = track.instance->takeMidiOut();
@@ -590,9 +597,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RollingReceiverAhead,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The host announced 1024 and runs 256, but once runs a block of 1024 on
-// every track while notes sound.
-TEST_F(RollingSchedule, AfterOneLongBlockTheDelayReturnsToOneBlock) {
-    ScheduleHost host(Timeline::rolling);
+// every track while notes sound; with the transport rolling, or standing
+// while the musician plays.
+class LongBlock : public RollingSchedule, public ::testing::WithParamInterface<Timeline> {};
+
+TEST_P(LongBlock, AfterOneLongBlockTheDelayReturnsToOneBlock) {
+    ScheduleHost host(GetParam());
     Track& sender = host.add(makeInstance(kSend, kRoutedPort, 1024));
     Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, 1024));
     std::mt19937 random(29);
@@ -613,16 +623,23 @@ TEST_F(RollingSchedule, AfterOneLongBlockTheDelayReturnsToOneBlock) {
     EXPECT_EQ(receiver.ear.stillSounding(), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Transport, LongBlock, ::testing::Values(Timeline::rolling, Timeline::stopped),
+                         [](const auto& info) { return info.param == Timeline::rolling ? "Rolling" : "Stopped"; });
+
 // A second engine (a render, another project) runs a Send and a Receive
 // instance of the same port, one block per cycle of the live pair, on a
-// timeline of its own far from the song's.
-TEST_F(RollingSchedule, ASecondEngineOnThePortLeavesTheLivePairOneBlock) {
-    ScheduleHost host(Timeline::rolling);
+// timeline of its own far from the song's, its transport rolling while the
+// session's rolls or stands.
+class SecondEngine : public RollingSchedule, public ::testing::WithParamInterface<Timeline> {};
+
+TEST_P(SecondEngine, OnTheSamePortItLeavesTheLivePairOneBlock) {
+    ScheduleHost host(GetParam());
     Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
     Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
     Track& otherSender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
     Track& otherReceiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
     otherSender.timelineShift = otherReceiver.timelineShift = 10'000'000;
+    otherSender.rendering = otherReceiver.rendering = true;
     std::mt19937 random(31);
     sender.score = song(kSongStart, kRunsOfNotes, kSilence, random);
     rollTo(host, endOf(sender), Order::shuffled, random);
@@ -638,6 +655,42 @@ TEST_F(RollingSchedule, ASecondEngineOnThePortLeavesTheLivePairOneBlock) {
         EXPECT_TRUE(track->ear.fault.empty()) << track->ear.fault;
         EXPECT_EQ(track->ear.stillSounding(), 0);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveTransport, SecondEngine, ::testing::Values(Timeline::rolling, Timeline::stopped),
+                         [](const auto& info) { return info.param == Timeline::rolling ? "Rolling" : "Stopped"; });
+
+// A host rendering the sending track 250 ms ahead in one burst, with a dense
+// controller stream (64 events every 256 frames at 48 kHz): the receiver
+// holds all of it, plays every event one block later and drops none.
+TEST_F(RollingSchedule, AReceiverHoldsWhatASenderRendering250msAheadSends) {
+    constexpr int kEventsPerBlock = 64;
+    constexpr int kBlocksAhead = 47;  // 250 ms of 256-frame blocks at 48 kHz
+    ScheduleHost host(Timeline::rolling);
+    Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+    Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+    for (int64_t block = 0; block < 3 * kBlocksAhead; ++block) {
+        for (int i = 0; i < kEventsPerBlock; ++i) {
+            const int64_t at = kSongStart + block * kCycle + i * (kCycle / kEventsPerBlock);
+            sender.score.push_back({midi(0xB0, static_cast<uint8_t>(i), static_cast<uint8_t>(block & 0x7F), 0), at});
+        }
+    }
+    std::mt19937 random(37);
+    // Past the receiver's mute that new settings start, then the burst.
+    rollTo(host, 4 * kCycle, Order::receiversFirst, random);
+    sender.fewestAhead = sender.mostAhead = kBlocksAhead;
+    rollTo(host, endOf(sender) + kBlocksAhead * kCycle, Order::receiversFirst, random);
+
+    ASSERT_EQ(sender.given.size(), sender.score.size());
+    EXPECT_EQ(receiver.handedBack.size(), sender.given.size()) << "events lost on the way";
+    size_t late = 0;
+    for (size_t i = 0; i < std::min(sender.given.size(), receiver.handedBack.size()); ++i) {
+        EXPECT_EQ(receiver.handedBack[i].event.midiData[1], sender.given[i].event.midiData[1]) << "event " << i;
+        late += receiver.handedBack[i].at - sender.given[i].at == kCycle ? 0 : 1;
+    }
+    EXPECT_EQ(late, 0u);
+    const RouteStats stats = statsOf(*receiver.instance);
+    EXPECT_EQ(stats.inputRingDrops + stats.outputDrops + stats.staleDiscards, 0u);
 }
 
 }  // namespace
