@@ -4,7 +4,9 @@
 // so its receivers learn how late its events will reach them before any
 // arrives. One per slot, in the bus. A sequence lock of atomics: the one
 // writer never waits; a reader that finds a publish under way reads nothing
-// this time (it tries again at its next block).
+// this time (it tries again at its next block). Each field is stored with
+// release after the odd version and loaded with acquire, so a reader that
+// sees any new field sees the odd version, or a later one, when it looks again.
 #pragma once
 
 #include <atomic>
@@ -21,13 +23,12 @@ public:
     void publish(const RunOrigin& latest) {
         const uint32_t before = version.load(std::memory_order_relaxed);
         version.store(before + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        end.store(latest.timelineStart, std::memory_order_relaxed);
-        jumpFrom.store(latest.jumpFrom, std::memory_order_relaxed);
-        jumpTo.store(latest.jumpTo, std::memory_order_relaxed);
-        recentBlock.store(latest.recentBlock, std::memory_order_relaxed);
+        end.store(latest.timelineStart, std::memory_order_release);
+        jumpFrom.store(latest.jumpFrom, std::memory_order_release);
+        jumpTo.store(latest.jumpTo, std::memory_order_release);
+        recentBlock.store(latest.recentBlock, std::memory_order_release);
         flags.store(static_cast<uint8_t>((latest.onTimeline ? kRolling : 0) | (latest.jumped ? kJumped : 0)),
-                    std::memory_order_relaxed);
+                    std::memory_order_release);
         version.store(before + 2, std::memory_order_release);
     }
 
@@ -36,12 +37,11 @@ public:
     bool read(RunOrigin& latest) const {
         const uint32_t before = version.load(std::memory_order_acquire);
         if ((before & 1) != 0) return false;
-        latest.timelineStart = end.load(std::memory_order_relaxed);
-        latest.jumpFrom = jumpFrom.load(std::memory_order_relaxed);
-        latest.jumpTo = jumpTo.load(std::memory_order_relaxed);
-        latest.recentBlock = recentBlock.load(std::memory_order_relaxed);
-        const uint8_t seen = flags.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        latest.timelineStart = end.load(std::memory_order_acquire);
+        latest.jumpFrom = jumpFrom.load(std::memory_order_acquire);
+        latest.jumpTo = jumpTo.load(std::memory_order_acquire);
+        latest.recentBlock = recentBlock.load(std::memory_order_acquire);
+        const uint8_t seen = flags.load(std::memory_order_acquire);
         if (version.load(std::memory_order_relaxed) != before) return false;
         latest.onTimeline = (seen & kRolling) != 0;
         latest.jumped = (seen & kJumped) != 0;
