@@ -33,9 +33,14 @@ public:
     // sender is believed to share the receiver's timeline.
     void place(const RunOrigin& run, const vst2::VstMidiEvent* events, uint32_t count, const TimelineView& view,
                int64_t blockStart, int32_t delay, int64_t window, int64_t* due) {
-        if (count == 0 || run.sender < 1 || run.sender > kSenders) return;
-        Sender& sender = senders[run.sender - 1];
+        if (count == 0) return;
         const int32_t firstOffset = events[0].deltaFrames;
+        if (run.sender < 1 || run.sender > kSenders) {
+            // From no sender it can follow: at once, its spacing kept.
+            for (uint32_t i = 0; i < count; ++i) due[i] = blockStart + (events[i].deltaFrames - firstOffset);
+            return;
+        }
+        Sender& sender = senders[run.sender - 1];
         const bool bothRolling = run.onTimeline && view.rolling();
         const int64_t distance = bothRolling ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
         const bool shared = bothRolling && distance <= window && -distance <= window;
