@@ -1,10 +1,14 @@
 // Random sessions of six tracks whose hosts play keys while doing what hosts do
-// to a plug-in, GUI calls mid-cycle and uneven, skipped or split blocks included:
-// every host output stays balanced, and once every key is released nothing sounds.
+// to a plug-in, GUI calls mid-cycle and uneven, skipped or split blocks included,
+// and on a rolling timeline loops, locates and tracks rendered ahead of the
+// others: every host output stays balanced, no note plays before a host
+// played it, and once every key is released nothing sounds.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -41,7 +45,7 @@ constexpr int kNotes = 12;
 constexpr int32_t kAnnouncedBlockSize = 192;
 constexpr std::array<int32_t, 4> kCycleFrames{128, 128, 192, 192};
 // Cycles run after the release, enough for the one-cycle delay, merged short
-// cycles and two muted blocks to pass.
+// cycles and two muted blocks to pass; the release waits for tracks ahead too.
 constexpr int kCyclesAfterRelease = 6;
 constexpr float kSampleRate = 48000.0f;
 
@@ -50,12 +54,20 @@ constexpr float kSampleRate = 48000.0f;
 enum class Timeline { none, rolling, stopped, looping };
 constexpr const char* kTimelineNames[] = {"none", "rolling", "stopped", "looping"};
 constexpr int kCyclesPerLoop = 23;
+// While the timeline rolls, hosts now and then locate to another point, and
+// render some tracks up to this many cycles ahead of the others in a burst
+// (an anticipating engine, a freeze, a track without live input).
+constexpr double kLocateChance = 0.03;
+constexpr double kBurstChance = 0.08;
+constexpr int kMostLead = 8;
 
 constexpr int keyOf(int channel, int note) { return channel * 128 + note; }
 int keyOf(const vst2::VstMidiEvent& event) { return keyOf(event.midiData[0] & 0x0F, event.midiData[1] & 0x7F); }
 bool startsNote(const vst2::VstMidiEvent& event) {
     return (static_cast<uint8_t>(event.midiData[0]) & 0xF0) == 0x90 && event.midiData[2] != 0;
 }
+// A note-on's key and velocity: which host's note-on a note heard elsewhere is, mostly.
+int soundOf(const vst2::VstMidiEvent& event) { return keyOf(event) * 128 + (event.midiData[2] & 0x7F); }
 bool endsNote(const vst2::VstMidiEvent& event) {
     const int kind = static_cast<uint8_t>(event.midiData[0]) & 0xF0;
     return kind == 0x80 || (kind == 0x90 && event.midiData[2] == 0);
@@ -141,6 +153,11 @@ protected:
         // it heard since the log last took it, to show where a hanging note came from.
         std::array<int, 16 * 128> noteOnHeardIn{};
         std::vector<std::string> heardLines;
+        // The note-ons heard since the log last took them, each with the
+        // frame of play order it was heard at; and the first heard before any
+        // host played it.
+        std::vector<std::pair<int, int64_t>> heardNoteOns;
+        std::string heardTooSoon;
         // What the track's host did with its keyboard.
         std::set<int> keysDown;
         std::set<int> keysEverPlayed;
@@ -150,13 +167,21 @@ protected:
         bool thru = false;
         // -1 while running; else the cycles the host leaves it suspended.
         int suspendedCycles = -1;
+        // The latest cycle the host has run the track's blocks for: a later
+        // one than the current while the track is ahead of the others.
+        int playedThrough = 0;
 
         bool sends() const { return !receive; }
     };
 
-    // What the host does with one track in one cycle.
+    // What the host does with one track for one cycle of its play.
     struct Turn {
         Track* track = nullptr;
+        int cycle = 0;
+        // Where that cycle starts on the host's timeline, and in play order
+        // (the frames played before it, which loops and locates leave going on).
+        int64_t start = 0;
+        int64_t played = 0;
         // The blocks the host runs; none when it skips the track this cycle.
         std::vector<int32_t> blocks;
         // One batch per block; or a single batch the host hands over and then runs no block for.
@@ -164,6 +189,18 @@ protected:
         std::optional<std::pair<int32_t, int>> settingBetweenEventsAndProcess;
         bool accumulating = false;
         std::string plan;
+        // The turns of the next cycles, run right after this one when the host renders the track ahead.
+        std::vector<Turn> ahead;
+    };
+
+    // One cycle of the host's play, the same for every track whenever it
+    // plays it: a track ahead plays it sooner, so it is planned then.
+    struct PlannedCycle {
+        int32_t frames = 0;
+        int64_t start = 0;
+        int64_t played = 0;
+        // How the timeline got to `start`, when it did not go straight on.
+        std::string jump;
     };
 
     enum class GuiCall { None, Suspend, SuspendAndResume, Close };
@@ -216,19 +253,49 @@ protected:
         });
     }
 
-    void listen(Track& track) {
+    // What the instance handed its host in the block `played` frames into the play.
+    void listen(Track& track, int64_t played) {
         const std::vector<vst2::VstMidiEvent> heard = track.instance->takeMidiOut();
         for (const auto& event : heard) {
-            if (startsNote(event)) track.noteOnHeardIn[keyOf(event)] = cycleIndex;
+            if (!startsNote(event)) continue;
+            track.noteOnHeardIn[keyOf(event)] = cycleIndex;
+            if (rolls()) track.heardNoteOns.emplace_back(soundOf(event), played + event.deltaFrames);
         }
         for (const auto& event : heard) track.heardLines.push_back(track.name + " heard " + describe(event));
         track.ear.hear(heard);
     }
 
-    // On the test's own thread: the log is not shared with the second process thread.
+    // On the test's own thread: the log is not shared with the second process
+    // thread. A note heard in play order before every host's note-on of its
+    // key and velocity was played too soon, ahead of its sender's timeline;
+    // only a rolling timeline tells the plug-in that order.
     void logHeard(Track& track) {
         for (const std::string& line : track.heardLines) note(line);
         track.heardLines.clear();
+        for (const auto& [sound, at] : track.heardNoteOns) {
+            const auto first = firstPlayed.find(sound);
+            if (!track.heardTooSoon.empty() || (first != firstPlayed.end() && first->second <= at)) continue;
+            track.heardTooSoon = "a note-on of channel " + std::to_string(sound / 128 / 128) + " note " +
+                                 std::to_string(sound / 128 % 128) + " velocity " + std::to_string(sound % 128) +
+                                 " at frame " + std::to_string(at) + " of play, before any host played one";
+            note(track.name + " " + track.heardTooSoon);
+        }
+        track.heardNoteOns.clear();
+    }
+
+    // The host hands the turn's note-ons over at their frames of play.
+    void handOver(const Turn& turn) {
+        if (!rolls()) return;
+        int64_t blockPlayed = turn.played;
+        for (size_t i = 0; i < turn.batches.size(); ++i) {
+            for (const auto& event : turn.batches[i]) {
+                if (!startsNote(event)) continue;
+                const int64_t at = blockPlayed + event.deltaFrames;
+                const auto [first, added] = firstPlayed.emplace(soundOf(event), at);
+                if (!added) first->second = std::min(first->second, at);
+            }
+            if (i < turn.blocks.size()) blockPlayed += turn.blocks[i];
+        }
     }
 
     // A batch of what a musician plays in `frames`: mostly notes, some
@@ -317,7 +384,8 @@ protected:
     }
 
     void closeAndRecreate(Track& track, const std::string& when) {
-        listen(track);
+        // What an instance hands over outside its blocks has no place in play order.
+        listen(track, std::numeric_limits<int64_t>::max());
         logHeard(track);
         ASSERT_TRUE(track.ear.fault.empty()) << failureReport(track.name + " before its close: " + track.ear.fault);
         close(*track.instance);
@@ -327,6 +395,7 @@ protected:
         track.port = 0;
         track.thru = false;
         track.suspendedCycles = -1;
+        track.playedThrough = 0;
         note(track.name + " closed " + when + " and made again");
         // Hosts loading a project restore the new instance's chunk at once.
         if (chance(0.5)) restoreRandomChunk(track);
@@ -373,11 +442,21 @@ protected:
         }
     }
 
-    Turn planTurn(Track& track, int32_t frames) {
+    Turn turnOf(Track& track, int cycle) {
         Turn turn;
         turn.track = &track;
+        turn.cycle = cycle;
+        turn.start = plannedCycle(cycle).start;
+        turn.played = plannedCycle(cycle).played;
+        return turn;
+    }
+
+    Turn planTurn(Track& track, int cycle) {
+        const int32_t frames = plannedCycle(cycle).frames;
+        Turn turn = turnOf(track, cycle);
         std::ostringstream plan;
         plan << track.name << " " << settingsOf(track);
+        if (cycle != cycleIndex) plan << " for c" << cycle;
         const bool plays = chance(track.keysDown.empty() ? 0.45 : 0.7);
         if (chance(0.03)) {
             plan << " skipped";
@@ -403,29 +482,69 @@ protected:
             plan << " ]";
         }
         turn.plan = plan.str();
+        handOver(turn);
         return turn;
     }
 
+    bool rolls() const { return timeline == Timeline::rolling || timeline == Timeline::looping; }
+
+    // Cycle `index` of the play; planning it plans those before it first.
+    const PlannedCycle& plannedCycle(int index) {
+        while (static_cast<int>(plannedCycles.size()) <= index) {
+            const int planning = static_cast<int>(plannedCycles.size());
+            PlannedCycle next;
+            next.frames = kCycleFrames[static_cast<size_t>(planning) % kCycleFrames.size()];
+            // Now and then a host ends a loop or a buffer with a short block.
+            if (chance(0.04)) next.frames = 16 + pick(kAnnouncedBlockSize - 16);
+            if (planning > 1) {
+                const PlannedCycle& previous = plannedCycles.back();
+                next.played = previous.played + previous.frames;
+                next.start = previous.start + previous.frames;
+                if (timeline == Timeline::looping && (planning - 1) % kCyclesPerLoop == 0) {
+                    next.start = kAnnouncedBlockSize;
+                    next.jump = "looped back";
+                } else if (rolls() && chance(kLocateChance)) {
+                    // Near, where a run sent on one side of the jump looks close
+                    // to the other side, or anywhere in the song.
+                    next.start = chance(0.5) ? std::max<int64_t>(0, next.start + (pick(17) - 8) * kAnnouncedBlockSize +
+                                                                        pick(kAnnouncedBlockSize))
+                                             : pick(1 << 20);
+                    next.jump = "located";
+                }
+            }
+            plannedCycles.push_back(next);
+        }
+        return plannedCycles[static_cast<size_t>(index)];
+    }
+
     // On the thread that runs the block: the host's time for a block
-    // starting `intoCycle` frames into the cycle.
-    host::ProcessingScope timeOfBlock(vst2::VstTimeInfo& time, int32_t intoCycle) const {
+    // starting `intoCycle` frames into the turn's cycle.
+    host::ProcessingScope timeOfBlock(vst2::VstTimeInfo& time, const Turn& turn, int32_t intoCycle) const {
         const auto transport = timeline == Timeline::stopped ? host::Transport::stopped : host::Transport::rolling;
-        time = host::blockTime(transport, cycleStart + intoCycle, kSampleRate,
-                               static_cast<double>(cycleIndex) * 1e6 + intoCycle);
+        // A burst's blocks run one after another in the host's cycle.
+        const double nanoSeconds =
+            static_cast<double>(cycleIndex) * 1e6 + (turn.cycle - cycleIndex) * kAnnouncedBlockSize + intoCycle;
+        time = host::blockTime(transport, turn.start + intoCycle, kSampleRate, nanoSeconds);
         return host::ProcessingScope(host::kProcessLevelRealtime, timeline == Timeline::none ? nullptr : &time);
     }
 
     void runTurn(Turn& turn) {
+        runBlocks(turn);
+        for (Turn& later : turn.ahead) runBlocks(later);
+    }
+
+    void runBlocks(Turn& turn) {
         HostedInstance& instance = *turn.track->instance;
         vst2::VstTimeInfo time{};
         if (turn.blocks.empty()) {
-            const host::ProcessingScope scope = timeOfBlock(time, 0);
+            const host::ProcessingScope scope = timeOfBlock(time, turn, 0);
             if (!turn.batches.empty()) instance.sendEvents(turn.batches[0]);
             return;
         }
         int32_t intoCycle = 0;
         for (size_t block = 0; block < turn.blocks.size(); ++block) {
-            const host::ProcessingScope scope = timeOfBlock(time, intoCycle);
+            const host::ProcessingScope scope = timeOfBlock(time, turn, intoCycle);
+            const int64_t played = turn.played + intoCycle;
             intoCycle += turn.blocks[block];
             if (!turn.batches[block].empty()) instance.sendEvents(turn.batches[block]);
             if (block == 0 && turn.settingBetweenEventsAndProcess) {
@@ -437,7 +556,7 @@ protected:
             } else {
                 instance.processReplacing(turn.blocks[block]);
             }
-            listen(*turn.track);
+            listen(*turn.track, played);
         }
     }
 
@@ -452,16 +571,39 @@ protected:
                 --track.suspendedCycles;
             }
         }
-        int32_t frames = kCycleFrames[static_cast<size_t>(cycleIndex) % kCycleFrames.size()];
-        // Now and then a host ends a loop or a buffer with a short block.
-        if (chance(0.04)) frames = 16 + pick(kAnnouncedBlockSize - 16);
-        note("frames " + std::to_string(frames) + " from " + std::to_string(cycleStart));
+        const PlannedCycle& cycle = plannedCycle(cycleIndex);
+        note("frames " + std::to_string(cycle.frames) + " from " + std::to_string(cycle.start) +
+             (cycle.jump.empty() ? "" : " (" + cycle.jump + ")"));
+        for (const Track& track : tracks) {
+            if (!runsNow(track)) note(track.name + " sits out: ahead through c" + std::to_string(track.playedThrough));
+        }
+        return cycle.frames;
+    }
+
+    bool runsNow(const Track& track) const { return track.playedThrough < cycleIndex; }
+
+    // The frames of the cycles after this one that the host has already run the track for.
+    int64_t framesAhead(const Track& track) {
+        int64_t frames = 0;
+        for (int cycle = cycleIndex + 1; cycle <= track.playedThrough; ++cycle) frames += plannedCycle(cycle).frames;
         return frames;
     }
 
-    void closeCycle(int32_t frames) {
-        cycleStart += frames;
-        if (timeline == Timeline::looping && cycleIndex % kCyclesPerLoop == 0) cycleStart = kAnnouncedBlockSize;
+    // Some running tracks, senders, receivers or both, each given the turns of
+    // the next `lead` cycles at once.
+    void renderAhead(std::vector<Turn>& turns) {
+        const int lead = 1 + pick(kMostLead);
+        const int which = pick(3);
+        for (Turn& turn : turns) {
+            Track& track = *turn.track;
+            if (turn.blocks.empty() || (which == 0 && !track.sends()) || (which == 1 && track.sends()) || chance(0.5)) {
+                continue;
+            }
+            for (int later = 1; later <= lead; ++later) turn.ahead.push_back(planTurn(track, cycleIndex + later));
+            track.playedThrough = cycleIndex + lead;
+            longestLead = std::max(longestLead, framesAhead(track));
+            turn.plan += " then " + std::to_string(lead) + " cycles ahead:";
+        }
     }
 
     void playCycle(double actionChance) {
@@ -470,15 +612,12 @@ protected:
             actBetweenCycles();
             if (HasFatalFailure()) return;
         }
-        const int32_t frames = openCycle();
+        openCycle();
         std::vector<Turn> turns;
         for (Track& track : tracks) {
-            if (track.suspendedCycles < 0) turns.push_back(planTurn(track, frames));
+            if (track.suspendedCycles < 0 && runsNow(track)) turns.push_back(planTurn(track, cycleIndex));
         }
-        if (turns.empty()) {
-            closeCycle(frames);
-            return;
-        }
+        if (turns.empty()) return;
         std::shuffle(turns.begin(), turns.end(), random);
 
         // A setting changed between a track's effProcessEvents and its block,
@@ -497,6 +636,7 @@ protected:
                 turn->plan += std::string(" then ") + name + " -> " + settingsOf(*turn->track) + " before its block";
             }
         }
+        if (rolls() && chance(kBurstChance)) renderAhead(turns);
 
         // The GUI thread suspends or closes a sender after its block and
         // before its receivers' blocks of the same cycle.
@@ -520,7 +660,10 @@ protected:
             }
         }
 
-        for (const Turn& turn : turns) note(turn.plan);
+        for (const Turn& turn : turns) {
+            note(turn.plan);
+            for (const Turn& later : turn.ahead) note("  " + later.plan);
+        }
         // Hosts with several process threads share a cycle among them; GUI
         // calls mid-cycle need the one thread's order.
         if (secondThread && guiTarget == nullptr) {
@@ -555,22 +698,22 @@ protected:
                 }
             }
         }
-        closeCycle(frames);
         checkBalanced();
     }
 
-    // A cycle in which every track runs and the hosts play what `play` gives them.
+    // A cycle in which every track not ahead runs and the hosts play what `play` gives them.
     template <typename Play>
-    void playAll(const std::string& what, Play&& play) {
+    int32_t playAll(const std::string& what, Play&& play) {
         ++cycleIndex;
         const int32_t frames = openCycle();
         note(what);
         std::vector<Turn> turns;
         for (Track& track : tracks) {
-            Turn turn;
-            turn.track = &track;
+            if (!runsNow(track)) continue;
+            Turn turn = turnOf(track, cycleIndex);
             turn.blocks = {frames};
             turn.batches.push_back(play(track));
+            handOver(turn);
             turns.push_back(std::move(turn));
         }
         std::shuffle(turns.begin(), turns.end(), random);
@@ -578,7 +721,7 @@ protected:
             runTurn(turn);
             logHeard(*turn.track);
         }
-        closeCycle(frames);
+        return frames;
     }
 
     // Every host lets go of every key it ever played, on every channel it
@@ -591,8 +734,20 @@ protected:
                 note(track.name + " resumed for the release");
             }
         }
-        const auto nothing = [](Track&) { return std::vector<vst2::VstMidiEvent>{}; };
-        playAll("every key released", [](Track& track) {
+        // A track ahead lets go in its first block after its lead. A receiver
+        // that was ahead of a sender plays that sender's events as late as it
+        // was ahead (and a block) for as long as one of them sounds, so the
+        // note-offs may come that much later again.
+        int64_t lateBy = longestLead;
+        std::set<const Track*> holding;
+        for (const Track& track : tracks) {
+            lateBy = std::max(lateBy, longestLead + framesAhead(track));
+            holding.insert(&track);
+        }
+        longestLead = 0;
+        const auto letGo = [this, &holding](Track& track) {
+            if (holding.erase(&track) == 0) return std::vector<vst2::VstMidiEvent>{};
+            note(track.name + " lets go of every key");
             std::set<int> channels, notes;
             for (int key : track.keysEverPlayed) {
                 channels.insert(key / 128);
@@ -604,8 +759,10 @@ protected:
             }
             track.keysDown.clear();
             return events;
-        });
-        for (int i = 0; i < kCyclesAfterRelease; ++i) playAll("every track runs", nothing);
+        };
+        playAll("every key released", letGo);
+        for (int64_t waited = 0; waited < lateBy;) waited += playAll("every track runs", letGo);
+        for (int i = 0; i < kCyclesAfterRelease; ++i) playAll("every track runs", letGo);
         checkBalanced();
         if (HasFatalFailure()) return;
         for (Track& track : tracks) {
@@ -622,10 +779,11 @@ protected:
 
     // Balanced: no note-on for a note that sounds, and no note-off for one
     // that does not (a stray note-off can end another voice of the same key
-    // in a host that counts them).
+    // in a host that counts them); and no note played before its time.
     void checkBalanced() {
         for (Track& track : tracks) {
             ASSERT_TRUE(track.ear.fault.empty()) << failureReport(track.name + ": " + track.ear.fault);
+            ASSERT_TRUE(track.heardTooSoon.empty()) << failureReport(track.name + " heard " + track.heardTooSoon);
         }
     }
 
@@ -655,8 +813,12 @@ protected:
     std::unique_ptr<SecondProcessThread> secondThread;
     int cycleIndex = 0;
     Timeline timeline = Timeline::none;
-    // Where the cycle starts on the host's timeline.
-    int64_t cycleStart = 0;
+    // The play's cycles planned so far, by index.
+    std::vector<PlannedCycle> plannedCycles;
+    // The most frames a track has run ahead since every key was last released.
+    int64_t longestLead = 0;
+    // The first frame of play at which a host played each sound (soundOf).
+    std::map<int, int64_t> firstPlayed;
     std::vector<std::string> sessionLog;
 };
 
@@ -681,6 +843,7 @@ TEST_P(NoteBalanceProperty, EveryHostOutputStaysBalancedAndFallsSilentOnceEveryK
     playAll("every track runs", nothing);
     for (Track& track : tracks) {
         EXPECT_TRUE(track.ear.fault.empty()) << failureReport(track.name + ": " + track.ear.fault);
+        EXPECT_TRUE(track.heardTooSoon.empty()) << failureReport(track.name + " heard " + track.heardTooSoon);
         EXPECT_EQ(track.ear.stillSounding(), 0) << failureReport(track.name + " sounds after the suspend");
         const RouteStats stats = statsOf(*track.instance);
         EXPECT_EQ(stats.inputRingDrops + stats.outputDrops, 0u) << "a drop would make the balance meaningless";
