@@ -40,11 +40,14 @@ struct CyclePosition {
 constexpr int64_t kRecentBlocksWindow = 16384;
 
 // Where a block starts on the host's timeline, or that the host did not say,
-// and whether its transport rolls (a stopped one keeps the same point).
+// whether its transport rolls (a stopped one keeps the same point), and the
+// host's sample rate.
 struct TimelinePoint {
     int64_t sample = 0;
     bool known = false;
     bool rolling = false;
+    // Frames a second, when the host says.
+    int32_t sampleRate = 0;
 };
 
 class CycleClock {

@@ -50,6 +50,7 @@ public:
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
         std::fill_n(&cycleStartAt[size], taken, sentBase);
         std::fill_n(&placed[size], taken, false);
+        number(taken);
         if (stamp == newestStamp && taken > 0) {
             // A sender writes each block's events in order of offset.
             const int32_t earliestOffset = run[0].deltaFrames;
@@ -73,6 +74,7 @@ public:
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
         for (uint32_t i = 0; i < taken; ++i) cycleStartAt[size + i] = due[i] - run[i].deltaFrames;
         std::fill_n(&placed[size], taken, true);
+        number(taken);
         size += taken;
         return taken;
     }
@@ -107,6 +109,7 @@ public:
                 events[kept] = events[i];
                 cycleStartAt[kept] = cycleStartAt[i];
                 placed[kept] = placed[i];
+                sequence[kept] = sequence[i];
             }
             ++kept;
         }
@@ -140,14 +143,10 @@ public:
         return due;
     }
 
-    // The latest frame an event that waits is due at, taken with `delay`;
-    // false when none waits.
-    bool latestDue(int32_t delay, int64_t& frame) const {
-        if (first == size) return false;
-        frame = dueAt(first, delay);
-        for (uint32_t i = first + 1; i < size; ++i) frame = std::max(frame, dueAt(i, delay));
-        return true;
-    }
+    // Events are numbered as they are added; the oldest that waits keeps
+    // its number (they wait in the order they came), or none waits.
+    uint64_t addedSoFar() const { return added; }
+    uint64_t oldestWaiting() const { return first == size ? added : sequence[first]; }
 
     bool waiting() const { return first != size; }
 
@@ -170,12 +169,17 @@ private:
         return static_cast<int32_t>(std::clamp<int64_t>(dueAt(i, delay) - blockStart, 0, lastFrame));
     }
 
+    void number(uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) sequence[size + i] = added++;
+    }
+
     // Moves what is kept to the front when `count` more would not fit behind it.
     void makeRoom(uint32_t count) {
         if (size + count <= kCapacity || first == 0) return;
         std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
         std::memmove(&cycleStartAt[0], &cycleStartAt[first], (size - first) * sizeof(int64_t));
         std::memmove(&placed[0], &placed[first], (size - first) * sizeof(bool));
+        std::memmove(&sequence[0], &sequence[first], (size - first) * sizeof(uint64_t));
         size -= first;
         first = 0;
     }
@@ -194,6 +198,8 @@ private:
     // for an event placed by the host's timeline, it is due then.
     int64_t cycleStartAt[kCapacity]{};
     bool placed[kCapacity]{};
+    uint64_t sequence[kCapacity]{};
+    uint64_t added = 0;
 };
 
 }  // namespace brinmesh

@@ -175,7 +175,9 @@ TimelinePoint VSTPlugin::hostTimeline() {
         audioMaster(&effect, vst2::audioMasterGetTime, 0, 0, nullptr, 0.0f));
     // Hosts answer null when they keep no time; a position out of any real range is none either.
     if (time == nullptr || !(std::fabs(time->samplePos) < 1e15)) return {};
-    return TimelinePoint{static_cast<int64_t>(time->samplePos), true, (time->flags & vst2::kVstTransportPlaying) != 0};
+    const bool rateKnown = time->sampleRate >= 1.0 && time->sampleRate < 1e7;
+    return TimelinePoint{static_cast<int64_t>(time->samplePos), true, (time->flags & vst2::kVstTransportPlaying) != 0,
+                         rateKnown ? static_cast<int32_t>(time->sampleRate) : 0};
 }
 
 int64_t VSTPlugin::cycleStartOf(uint32_t stamp) const {
@@ -204,8 +206,7 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     }
     uint32_t scheduled = 0;
     if (byTimeline) {
-        placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), kSharedTimelineFrames,
-                        placedDue);
+        placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), placedDue);
         scheduled = received.addPlaced(events, count, placedDue);
     } else {
         scheduled = received.add(events, count, stamp, cycleStartOf(stamp));
@@ -220,7 +221,7 @@ void VSTPlugin::expectSenders() {
     for (int32_t sender = 1; sender <= kSlotCount; ++sender) {
         RunOrigin reached;
         if (sender == slot || !bus.sendsOn(sender, block.port) || !bus.progress(sender).read(reached)) continue;
-        placement.expect(sender, reached, timeline, blockFrames, timeline.recentBlock(), kSharedTimelineFrames);
+        placement.expect(sender, reached, timeline, blockFrames, timeline.recentBlock());
     }
 }
 
@@ -331,13 +332,13 @@ void VSTPlugin::routeOutput() {
     const bool releaseFlagged = bus.takeReleaseFlag(slot);
     // A sender that went away may have sent notes that still wait here: they
     // are released again once they have played.
-    int64_t latestWaiting = 0;
-    if (releaseFlagged && received.latestDue(routedDelay, latestWaiting)) {
-        releaseAgainAfter = releaseAgainPending ? std::max(releaseAgainAfter, latestWaiting) : latestWaiting;
+    // Whatever the delay does meanwhile: once every event added so far has played.
+    if (releaseFlagged && received.waiting()) {
+        releaseAgainAfter = received.addedSoFar();
         releaseAgainPending = true;
     }
     const bool waitingReleased =
-        releaseAgainPending && !releaseFlagged && blockTimeline + blockFrames > releaseAgainAfter;
+        releaseAgainPending && !releaseFlagged && received.oldestWaiting() >= releaseAgainAfter;
     if (waitingReleased) releaseAgainPending = false;
     if (releaseRequested || releaseFlagged || waitingReleased || inputLost || muteBlocksLeft == 2) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.

@@ -7,7 +7,8 @@
 // events needed lately (a host that renders the receiver ahead in bursts
 // makes it late by a varying amount, and the longest wait stands). So notes
 // keep their length and events their spacing. A run from no timeline this
-// instance shares (another engine, a transport that stands) plays at once.
+// instance shares (another engine, a transport that stands), or too late to
+// be of a host rendering ahead, plays at once.
 // Owned by its instance; used on its audio thread only. Wait-free, bounded.
 #pragma once
 
@@ -29,31 +30,27 @@ public:
     // [audio thread] Wait-free. Writes to due[i] the frame of the receiver's
     // own timeline at which events[i] of a run from `run` is due. The block
     // starts at `blockStart` of it and at `view` on the host's; `delay` is the
-    // receiver's own part of the delay, `window` the farthest in play order a
-    // sender is believed to share the receiver's timeline.
+    // receiver's own part of the delay.
     void place(const RunOrigin& run, const vst2::VstMidiEvent* events, uint32_t count, const TimelineView& view,
-               int64_t blockStart, int32_t delay, int64_t window, int64_t* due) {
+               int64_t blockStart, int32_t delay, int64_t* due) {
         if (count == 0) return;
         const int32_t firstOffset = events[0].deltaFrames;
-        if (run.sender < 1 || run.sender > kSenders) {
-            // From no sender it can follow: at once, its spacing kept.
+        const bool known = run.sender >= 1 && run.sender <= kSenders;
+        Sender& sender = senders[known ? run.sender - 1 : 0];
+        const bool bothRolling = known && run.onTimeline && view.rolling();
+        const int64_t distance = bothRolling ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
+        if (!inLine(view, distance) || !bothRolling) {
+            // Not on this receiver's timeline, or not where it can tell: at
+            // once, its spacing kept; the sender's next run in line starts afresh.
             for (uint32_t i = 0; i < count; ++i) due[i] = blockStart + (events[i].deltaFrames - firstOffset);
+            if (known) sender.placeOutOfLine(events, count, due);
             return;
         }
-        Sender& sender = senders[run.sender - 1];
-        const bool bothRolling = run.onTimeline && view.rolling();
-        const int64_t distance = bothRolling ? view.playDistance(run, run.timelineStart + firstOffset) : 0;
-        const bool shared = bothRolling && distance <= window && -distance <= window;
-        // On a shared timeline one delay after it was sent, or now if that has
-        // passed, and never sooner than lately needed; otherwise now.
-        int64_t wanted = -distance;
-        if (shared) {
-            sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{run.recentBlock}, -distance});
-            wanted = std::max(sender.neededNow, sender.neededBefore);
-        } else {
-            sender.neededNow = sender.neededBefore = INT64_MIN;
-        }
-        if (!shared || !sender.placed || wanted > sender.shift || (sender.sounding == 0 && worthShortening(sender.shift, wanted))) {
+        // One delay after it was sent, or now if that has passed, and never
+        // sooner than lately needed.
+        sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{run.recentBlock}, -distance});
+        const int64_t wanted = std::max(sender.neededNow, sender.neededBefore);
+        if (!sender.placed || wanted > sender.shift || (sender.sounding == 0 && worthShortening(sender.shift, wanted))) {
             sender.shift = wanted;
             sender.placed = true;
         }
@@ -70,20 +67,21 @@ public:
     // [audio thread] Wait-free. Sender `slot` has got as far as `reached` on
     // the host's timeline: what it plays next reaches this receiver at its
     // next block at the earliest, after the one of `frames` frames that
-    // starts at `view`. A sender that has not moved on for a window has
-    // stopped (its host skips it), which says nothing of its next events.
-    void expect(int32_t slot, const RunOrigin& reached, const TimelineView& view, int32_t frames, int32_t delay,
-                int64_t window) {
+    // starts at `view`. A sender that has not moved on while this receiver
+    // ran four of its longest blocks has stopped (its host skips or suspends
+    // it), which says nothing of its next events: a receiver rendered further
+    // ahead learns the rest from the events themselves.
+    void expect(int32_t slot, const RunOrigin& reached, const TimelineView& view, int32_t frames, int32_t delay) {
         if (slot < 1 || slot > kSenders) return;
         Sender& sender = senders[slot - 1];
         if (reached.timelineStart != sender.reachedAt) {
             sender.reachedAt = reached.timelineStart;
             sender.stillFor = 0;
-        } else if ((sender.stillFor += frames) > kRecentBlocksWindow) {
+        } else if ((sender.stillFor += frames) > kStillBlocks * int64_t{std::max(delay, reached.recentBlock)}) {
             return;
         }
         const int64_t distance = view.playDistance(reached, reached.timelineStart);
-        if (distance > window || -distance > window) return;
+        if (!inLine(view, distance - frames)) return;
         sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{reached.recentBlock}, frames - distance});
     }
 
@@ -113,6 +111,17 @@ public:
     }
 
 private:
+    // A sender farther ahead than this in play order plays on a timeline of
+    // its own (another engine); one late by more than this, further than any
+    // host renders ahead, lies across a jump the receiver cannot read.
+    static constexpr double kSharedSeconds = 2.0;
+    static constexpr double kLateSeconds = 0.5;
+    static constexpr int64_t kStillBlocks = 4;
+
+    static bool inLine(const TimelineView& view, int64_t distance) {
+        return distance <= view.framesOf(kSharedSeconds) && -distance <= view.framesOf(kLateSeconds);
+    }
+
     // A shift shortens only by more than an eighth: blocks that vary in size
     // make the longest of a window vary a little, and the delay would follow.
     static bool worthShortening(int64_t shift, int64_t wanted) { return shift - wanted > shift / 8; }
@@ -149,6 +158,16 @@ private:
                 sounding -= std::popcount(notes[channel][0]) + std::popcount(notes[channel][1]);
                 notes[channel][0] = notes[channel][1] = 0;
             }
+        }
+
+        void placeOutOfLine(const vst2::VstMidiEvent* events, uint32_t count, int64_t* due) {
+            for (uint32_t i = 0; i < count; ++i) {
+                due[i] = std::max(due[i], latestDue);
+                latestDue = due[i];
+                follow(events[i]);
+            }
+            placed = false;
+            neededNow = neededBefore = INT64_MIN;
         }
 
         void silence() {

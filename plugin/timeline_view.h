@@ -1,7 +1,8 @@
 // How one instance sees the host's timeline block by block: whether the
-// transport rolls, where the block starts, the latest jump of the timeline
-// (a loop or a locate) and how long its blocks have lately been. A Send
-// instance stamps its runs with it; a Receive instance places runs by it.
+// transport rolls, where the block starts, the latest jumps of the timeline
+// (back: a loop or a locate; on: a locate or blocks the host skipped) and how
+// long its blocks have lately been. A Send instance stamps its runs with it;
+// a Receive instance places runs by it.
 // Owned by its instance; used on its audio thread only. Wait-free.
 #pragma once
 
@@ -20,11 +21,14 @@ public:
     void enterBlock(TimelinePoint start, int32_t frames) {
         const bool wasRolling = isRolling;
         isRolling = start.known && start.rolling;
-        if (isRolling && wasRolling && start.sample != end) {
+        secondFrames = start.sampleRate > 0 ? start.sampleRate : kAssumedSampleRate;
+        if (isRolling && wasRolling && start.sample < end) {
             latestJump = Jump{end, start.sample, true};
+        } else if (isRolling && wasRolling && start.sample > end) {
+            latestJumpOn = Jump{end, start.sample, true};
         } else if (isRolling && !wasRolling) {
             // The transport started: a new stretch of play, no jump in it yet.
-            latestJump = Jump{};
+            latestJump = latestJumpOn = Jump{};
         }
         blockStart = start.sample;
         end = start.sample + frames;
@@ -42,9 +46,13 @@ public:
     int64_t start() const { return blockStart; }
     // The longest block of this window and the one before.
     int32_t recentBlock() const { return std::max(longestNow, longestBefore); }
+    // The frames of `seconds` at the host's sample rate.
+    int64_t framesOf(double seconds) const { return static_cast<int64_t>(seconds * secondFrames); }
 
     // [audio thread] Wait-free. The origin of a run this block sends, its
-    // events counting from `cycleOffset` frames before the block's start.
+    // events counting from `cycleOffset` frames before the block's start. A
+    // jump on is not told: a sender whose blocks the host skipped looks the
+    // same, and its receivers play through what it skipped.
     RunOrigin origin(uint32_t cycle, int32_t slot, int32_t cycleOffset) const {
         RunOrigin run;
         run.cycle = cycle;
@@ -67,20 +75,33 @@ public:
 
     // [audio thread] Wait-free. How far in play order the sender's timeline
     // point `sent` lies from where this block starts (negative: before it).
-    // A point that looks far away may lie just across a jump (a loop or a
-    // locate) that one side has made and the other has yet to make; the
-    // latest jump each side has seen says where the timeline jumps (a loop
-    // jumps at the same place every lap), and the nearest reading wins.
+    // A point that looks far away may lie just across a jump that one side
+    // has made and the other has yet to make: the sender's latest jump back
+    // (a loop or a locate), or this block's latest jump back or on. A loop
+    // jumps at the same place every lap, so where both sides last jumped to
+    // the same point, either side's jump also says where the other will jump
+    // again. The nearest reading wins.
     int64_t playDistance(const RunOrigin& run, int64_t sent) const {
         int64_t distance = sent - blockStart;
-        const auto across = [&](bool known, int64_t from, int64_t to) {
-            if (!known) return;
-            // The sender is past the jump, this block before it; or the reverse.
-            if (blockStart <= from && sent >= to) nearer(distance, (from - blockStart) + (sent - to));
-            if (sent < from && blockStart >= to) nearer(distance, (sent - from) - (blockStart - to));
+        const Jump senders{run.jumpFrom, run.jumpTo, run.jumped};
+        const bool sameLoop = senders.known && latestJump.known && senders.to == latestJump.to;
+        const auto senderPast = [&](const Jump& jump) {
+            if (jump.known && blockStart <= jump.from && sent >= jump.to) {
+                nearer(distance, (jump.from - blockStart) + (sent - jump.to));
+            }
         };
-        across(run.jumped, run.jumpFrom, run.jumpTo);
-        across(latestJump.known, latestJump.from, latestJump.to);
+        const auto senderBefore = [&](const Jump& jump) {
+            if (jump.known && sent < jump.from && blockStart >= jump.to) {
+                nearer(distance, (sent - jump.from) - (blockStart - jump.to));
+            }
+        };
+        senderPast(senders);
+        senderBefore(latestJump);
+        senderBefore(latestJumpOn);
+        if (sameLoop) {
+            senderPast(latestJump);
+            senderBefore(senders);
+        }
         return distance;
     }
 
@@ -96,11 +117,16 @@ private:
         if (magnitude(other) < magnitude(distance)) distance = other;
     }
 
+    // When the host does not say.
+    static constexpr int32_t kAssumedSampleRate = 48000;
+
     bool isRolling = false;
+    int32_t secondFrames = kAssumedSampleRate;
     int64_t blockStart = 0;
     // Where the previous block ended on the host's timeline.
     int64_t end = 0;
     Jump latestJump;
+    Jump latestJumpOn;
     int32_t longestNow = 0;
     int32_t longestBefore = 0;
     int64_t windowFrames = 0;

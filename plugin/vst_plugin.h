@@ -185,17 +185,15 @@ private:
     // This block on the host's timeline, and where received runs from it are due.
     TimelineView timeline;
     TimelinePlacement placement;
-    // A sender farther than this in play order plays on a timeline of its
-    // own (another engine): 2.7 s at 48 kHz, far beyond any host's rendering ahead.
-    static constexpr int64_t kSharedTimelineFrames = int64_t{1} << 17;
     int64_t placedDue[InputRing::kCapacity]{};
     // Whether the bus holds this instance's progress on a rolling transport.
     bool progressPublished = false;
     // The host skipped this instance's blocks since its previous one.
     bool missedCycles = false;
-    // Notes a departed sender sent still wait: release again once what was sent up to this frame has played.
+    // Notes a departed sender sent still wait: release again once the events
+    // the schedule had taken in before this count have played.
     bool releaseAgainPending = false;
-    int64_t releaseAgainAfter = 0;
+    uint64_t releaseAgainAfter = 0;
     uint32_t muteRequestsSeen = 0;
     int32_t muteBlocksLeft = 0;
     uint64_t ringDropsSeen = 0;

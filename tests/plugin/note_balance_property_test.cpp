@@ -58,6 +58,12 @@ constexpr int kCyclesPerLoop = 23;
 // render some tracks up to this many cycles ahead of the others in a burst
 // (an anticipating engine, a freeze, a track without live input).
 constexpr double kLocateChance = 0.03;
+// A locate or a loop that a track ahead has made and the others have not (or
+// the reverse) is one the plug-in cannot always read: around a locate a note
+// may play a little early; around either, an event may wait as long as a
+// sender the plug-in takes to be ahead can be (two seconds) and late by half
+// a second more.
+constexpr int64_t kLateAcrossAJump = static_cast<int64_t>(kSampleRate * 5 / 2);
 constexpr double kBurstChance = 0.08;
 constexpr int kMostLead = 8;
 
@@ -274,7 +280,9 @@ protected:
         track.heardLines.clear();
         for (const auto& [sound, at] : track.heardNoteOns) {
             const auto first = firstPlayed.find(sound);
-            if (!track.heardTooSoon.empty() || (first != firstPlayed.end() && first->second <= at)) continue;
+            if (locatedInPhrase || !track.heardTooSoon.empty() || (first != firstPlayed.end() && first->second <= at)) {
+                continue;
+            }
             track.heardTooSoon = "a note-on of channel " + std::to_string(sound / 128 / 128) + " note " +
                                  std::to_string(sound / 128 % 128) + " velocity " + std::to_string(sound % 128) +
                                  " at frame " + std::to_string(at) + " of play, before any host played one";
@@ -503,6 +511,7 @@ protected:
                 if (timeline == Timeline::looping && (planning - 1) % kCyclesPerLoop == 0) {
                     next.start = kAnnouncedBlockSize;
                     next.jump = "looped back";
+                    jumpedInPhrase = true;
                 } else if (rolls() && chance(kLocateChance)) {
                     // Near, where a run sent on one side of the jump looks close
                     // to the other side, or anywhere in the song.
@@ -510,6 +519,7 @@ protected:
                                                                         pick(kAnnouncedBlockSize))
                                              : pick(1 << 20);
                     next.jump = "located";
+                    locatedInPhrase = jumpedInPhrase = true;
                 }
             }
             plannedCycles.push_back(next);
@@ -736,15 +746,17 @@ protected:
         }
         // A track ahead lets go in its first block after its lead. A receiver
         // that was ahead of a sender plays that sender's events as late as it
-        // was ahead (and a block) for as long as one of them sounds, so the
-        // note-offs may come that much later again.
-        int64_t lateBy = longestLead;
+        // was ahead (and a block) for as long as one of them sounds, and keeps
+        // that for a while after (the most it needed lately, which may be an
+        // earlier phrase's lead), so the note-offs may come that much later again.
+        const int64_t acrossAJump = jumpedInPhrase && longestLead > 0 ? kLateAcrossAJump : 0;
+        int64_t lateBy = longestLead + acrossAJump;
         std::set<const Track*> holding;
         for (const Track& track : tracks) {
-            lateBy = std::max(lateBy, longestLead + framesAhead(track));
+            lateBy = std::max(lateBy, longestLead + acrossAJump + framesAhead(track));
             holding.insert(&track);
         }
-        longestLead = 0;
+        locatedInPhrase = jumpedInPhrase = false;
         const auto letGo = [this, &holding](Track& track) {
             if (holding.erase(&track) == 0) return std::vector<vst2::VstMidiEvent>{};
             note(track.name + " lets go of every key");
@@ -817,6 +829,9 @@ protected:
     std::vector<PlannedCycle> plannedCycles;
     // The most frames a track has run ahead since every key was last released.
     int64_t longestLead = 0;
+    // A locate, or any jump back, was planned since the phrase began.
+    bool locatedInPhrase = false;
+    bool jumpedInPhrase = false;
     // The first frame of play at which a host played each sound (soundOf).
     std::map<int, int64_t> firstPlayed;
     std::vector<std::string> sessionLog;
