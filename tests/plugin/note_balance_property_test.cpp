@@ -280,7 +280,7 @@ protected:
         track.heardLines.clear();
         for (const auto& [sound, at] : track.heardNoteOns) {
             const auto first = firstPlayed.find(sound);
-            if (locatedInPhrase || !track.heardTooSoon.empty() || (first != firstPlayed.end() && first->second <= at)) {
+            if (!track.heardTooSoon.empty() || (first != firstPlayed.end() && first->second <= at) || locatedNear(at)) {
                 continue;
             }
             track.heardTooSoon = "a note-on of channel " + std::to_string(sound / 128 / 128) + " note " +
@@ -289,6 +289,14 @@ protected:
             note(track.name + " " + track.heardTooSoon);
         }
         track.heardNoteOns.clear();
+    }
+
+    // A locate planned within the reach of what the plug-in may misread
+    // around one, in play order.
+    bool locatedNear(int64_t at) const {
+        return std::any_of(plannedCycles.begin(), plannedCycles.end(), [at](const PlannedCycle& cycle) {
+            return cycle.jump == "located" && std::abs(cycle.played - at) <= kLateAcrossAJump;
+        });
     }
 
     // The host hands the turn's note-ons over at their frames of play.
@@ -519,7 +527,7 @@ protected:
                                                                         pick(kAnnouncedBlockSize))
                                              : pick(1 << 20);
                     next.jump = "located";
-                    locatedInPhrase = jumpedInPhrase = true;
+                    jumpedInPhrase = true;
                 }
             }
             plannedCycles.push_back(next);
@@ -748,15 +756,18 @@ protected:
         // that was ahead of a sender plays that sender's events as late as it
         // was ahead (and a block) for as long as one of them sounds, and keeps
         // that for a while after (the most it needed lately, which may be an
-        // earlier phrase's lead), so the note-offs may come that much later again.
+        // earlier phrase's lead, and what a sender's progress told it, which
+        // may be four of its longest blocks staler), so the note-offs may come
+        // that much later again.
         const int64_t acrossAJump = jumpedInPhrase && longestLead > 0 ? kLateAcrossAJump : 0;
-        int64_t lateBy = longestLead + acrossAJump;
+        const int64_t stalerProgress = longestLead > 0 ? 5 * kAnnouncedBlockSize : 0;
+        int64_t lateBy = longestLead + acrossAJump + stalerProgress;
         std::set<const Track*> holding;
         for (const Track& track : tracks) {
-            lateBy = std::max(lateBy, longestLead + acrossAJump + framesAhead(track));
+            lateBy = std::max(lateBy, longestLead + acrossAJump + stalerProgress + framesAhead(track));
             holding.insert(&track);
         }
-        locatedInPhrase = jumpedInPhrase = false;
+        jumpedInPhrase = false;
         const auto letGo = [this, &holding](Track& track) {
             if (holding.erase(&track) == 0) return std::vector<vst2::VstMidiEvent>{};
             note(track.name + " lets go of every key");
@@ -829,8 +840,7 @@ protected:
     std::vector<PlannedCycle> plannedCycles;
     // The most frames a track has run ahead since every key was last released.
     int64_t longestLead = 0;
-    // A locate, or any jump back, was planned since the phrase began.
-    bool locatedInPhrase = false;
+    // A locate or a loop's jump back was planned since the phrase began.
     bool jumpedInPhrase = false;
     // The first frame of play at which a host played each sound (soundOf).
     std::map<int, int64_t> firstPlayed;
