@@ -42,8 +42,6 @@ public:
     }
 
     bool rolling() const { return isRolling; }
-    // Where the block starts on the host's timeline (meaningful while rolling).
-    int64_t start() const { return blockStart; }
     // The longest block of this window and the one before.
     int32_t recentBlock() const { return std::max(longestNow, longestBefore); }
     // The frames of `seconds` at the host's sample rate.
