@@ -74,8 +74,8 @@ private:
     vst2::VstMidiEvent midi[kEventsPerBlock]{};
 };
 
-// Runs the cycles (each instance once, in order) after which the two-block
-// mute and the releases that opening or a parameter change started are over.
+// Runs the cycles (each instance once, in order) after which the releases
+// that opening or a parameter change started are over.
 void settle(std::span<QorPlugin* const> plugins, AudioBuffers& audio);
 
 }  // namespace brinmesh::bench

@@ -1,6 +1,7 @@
 #include "host/host_callback.h"
 
 #include <cstring>
+#include <utility>
 
 #include "vst2/host_text.h"
 
@@ -65,6 +66,7 @@ intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intp
         case vst2::audioMasterProcessEvents:
             if (context != nullptr && ptr != nullptr) {
                 context->recorder.recordEvents(*static_cast<const vst2::VstEvents*>(ptr));
+                if (context->midiHandedOver) std::exchange(context->midiHandedOver, nullptr)();
             }
             return 1;
         default: return 0;

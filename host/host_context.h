@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "host/host_recorder.h"
 
@@ -14,6 +15,10 @@ struct HostContext {
     std::atomic<float> sampleRate{48000.0f};
     std::atomic<int32_t> blockSize{512};
     HostRecorder recorder;
+    // Run once, on the plug-in's thread, when it next hands over MIDI: what
+    // another thread does while the plug-in is in the middle of its block.
+    // Set while the plug-in is not processing.
+    std::function<void()> midiHandedOver;
 };
 
 }  // namespace brinmesh::host

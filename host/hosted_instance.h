@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -111,6 +112,9 @@ public:
     void reserveRecording(size_t calls, size_t events);
     // [any thread] MIDI the plug-in handed its host so far, oldest first; clears it.
     std::vector<vst2::VstMidiEvent> takeMidiOut();
+    // [test thread, while the instance is not processing] `action` runs once,
+    // inside the instance's block, when it next hands its host MIDI.
+    void whenNextHandingOverMidi(std::function<void()> action) { context.midiHandedOver = std::move(action); }
     // [any thread] MIDI events per batch the plug-in handed over, oldest first; clears them.
     std::vector<size_t> takeBatches();
     // [any thread] Events of other types than MIDI the plug-in handed over.

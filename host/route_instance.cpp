@@ -11,8 +11,8 @@ std::unique_ptr<HostedInstance> createRouteInstance(std::shared_ptr<PluginLibrar
     instance->setSampleRate(sampleRate);
     instance->setBlockSize(blockSize);
     instance->resume();
-    // Port before mode: a Send instance changes port without muting,
-    // while a Receive instance would ignore its first two blocks.
+    // Port before mode: a Send instance changes port and then becomes a
+    // receiver of the port it is meant for, never one of port 0.
     instance->setParameter(kPortParameter, static_cast<float>(setup.port) * kPortParameterStep);
     instance->setParameter(kModeParameter, setup.mode == RouteMode::send ? 0.0f : 1.0f);
     return instance;

@@ -85,11 +85,13 @@ void VSTPlugin::applySettings() {
 
 void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
     // Mode before port: a change from (Send, 0) to (Receive, 5) makes the
-    // instance a receiver of port 0 that then moves to port 5.
+    // instance a receiver of port 0 that then moves to port 5. A sender that
+    // leaves a port ends there only what it sent; a receiver that leaves one
+    // ends at its own host everything it held; nothing else is touched.
     const int32_t port = from.port;
     if (to.mode != from.mode) {
         if (to.mode == Receive) {
-            bus.flagReceiversForRelease(port, slot);
+            bus.announceDeparture(port, slot);
             // The mode changes before the instance appears among the receivers,
             // so it never handles deliveries as a Send instance.
             control.update([](RoutingState& state) {
@@ -103,7 +105,6 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
             bus.leaveReceivers(port, slot);
             control.update([](RoutingState& state) {
                 state.mode = Send;
-                state.muteRequests += 1;
                 state.releaseRequested = true;
             });
         }
@@ -111,7 +112,7 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
     if (to.port != port) {
         if (to.mode == Send) {
             bus.setPlace(slot, to.port, Send);
-            bus.flagReceiversForRelease(port, slot);
+            bus.announceDeparture(port, slot);
             control.update([&to](RoutingState& state) {
                 state.peerReleaseRequested = true;
                 state.port = to.port;
@@ -121,16 +122,16 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
             bus.setPlace(slot, to.port, Receive);
             control.update([&to](RoutingState& state) {
                 state.port = to.port;
-                state.muteRequests += 1;
                 state.releaseRequested = true;
             });
             bus.joinReceivers(to.port, slot);
         }
     }
     if (to.thru != from.thru) {
+        // Thru concerns the own track's MIDI only: what the bus carries goes on.
         control.update([&to](RoutingState& state) {
             state.thru = to.thru;
-            if (!to.thru) state.muteRequests += 1;
+            if (!to.thru) state.ownTrackReleaseRequested = true;
         });
     }
 }

@@ -33,6 +33,8 @@ int32_t PortBus::registerInstance(int32_t port) {
     int32_t slot = 1;
     while (places[slot - 1].load(std::memory_order_relaxed) != 0) ++slot;
     inputRing(slot).resetDrops();
+    // Those that went away went away from the slot's last instance.
+    departures[slot - 1].store(0, std::memory_order_relaxed);
     setPlace(slot, port, Send);
     ++instanceCount;
     return slot;
@@ -65,26 +67,13 @@ void PortBus::leaveReceivers(int32_t port, int32_t slot) {
     inputRing(slot).retire();
 }
 
-void PortBus::flagReceiversForRelease(int32_t port, int32_t exceptSlot) {
+void PortBus::announceDeparture(int32_t port, int32_t sender) {
     ReceiverTarget targets[ReceiverList::kCapacity];
     const int32_t count = receiverLists[port].read(targets);
     for (int32_t i = 0; i < count; ++i) {
-        if (targets[i].slot == exceptSlot) continue;
-        // Flags only grow, so a late flag for an older membership never hides a current one.
-        std::atomic<uint32_t>& flag = releaseFlags[targets[i].slot - 1];
-        const uint32_t wanted = targets[i].generation + 1;
-        uint32_t current = flag.load(std::memory_order_relaxed);
-        while (current < wanted &&
-               !flag.compare_exchange_weak(current, wanted, std::memory_order_release, std::memory_order_relaxed)) {
-        }
+        if (targets[i].slot == sender) continue;
+        departures[targets[i].slot - 1].fetch_or(senderBit(static_cast<NoteSource>(sender)), std::memory_order_release);
     }
-}
-
-bool PortBus::takeReleaseFlag(int32_t slot) {
-    std::atomic<uint32_t>& flag = releaseFlags[slot - 1];
-    uint32_t expected = inputRing(slot).generation() + 1;
-    if (flag.load(std::memory_order_acquire) != expected) return false;
-    return flag.compare_exchange_strong(expected, 0, std::memory_order_acq_rel, std::memory_order_relaxed);
 }
 
 void PortBus::copyPortTable(uint8_t* out) const {

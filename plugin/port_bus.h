@@ -1,16 +1,19 @@
 // The port bus: the tables that every instance of the library in one process
 // shares. 8 ports, 64 slots; where each slot's instance is (port and role),
-// the receivers of each port, each slot's input ring, release flag and (for a
-// sender) progress on the host's timeline, and each port's count of host
-// cycles. One static object that outlives every instance; its memory is
-// committed when the first instance is made, before any audio thread uses it.
+// the receivers of each port, each slot's input ring, the senders that went
+// away from it and (for a sender) progress on the host's timeline, and each
+// port's count of host cycles. One static object that outlives every
+// instance; its memory is committed when the first instance is made, before
+// any audio thread uses it.
 //
 // Only taking and freeing a slot is serialised, by the registration guard
 // (creating and closing threads). Everything else is lock-free: an instance's
 // own entries are changed only by whoever applies its settings (one at a time,
-// see SettingsApplier), and what other instances write into a slot (events,
-// release flags) carries the ring generation it was meant for, so a slot
-// whose instance left or moved never takes what was meant for its past.
+// see SettingsApplier), and the events other instances write into a slot
+// carry the ring generation they were meant for, so a slot whose instance
+// left or moved never takes what was meant for its past. (A departure may
+// reach a receiver that moves at that moment: it then ends at most what that
+// sender sends it in its first block on the new port.)
 #pragma once
 
 #include <atomic>
@@ -19,6 +22,7 @@
 
 #include "plugin/cycle_clock.h"
 #include "plugin/input_ring.h"
+#include "plugin/note_source.h"
 #include "plugin/port_mode.h"
 #include "plugin/receiver_list.h"
 #include "plugin/sender_progress.h"
@@ -52,12 +56,18 @@ public:
     // The slot's ring refuses writes meant for the old membership from here on.
     void leaveReceivers(int32_t port, int32_t slot);
 
-    // [any thread] Lock-free: every receiver of `port` but `exceptSlot`
-    // releases all it holds at its next block.
-    void flagReceiversForRelease(int32_t port, int32_t exceptSlot);
-    // [audio thread of the slot's instance] Wait-free: true once per flag
-    // raised for the slot's current membership.
-    bool takeReleaseFlag(int32_t slot);
+    // [any thread] Wait-free: the sender in `sender` no longer plays to the
+    // receivers of `port` (it moved, became a receiver, was suspended or
+    // closed): at its next block each of them ends what that sender sent it.
+    void announceDeparture(int32_t port, int32_t sender);
+    // [audio thread of the slot's instance] Wait-free: the senders (bit s - 1
+    // for slot s) that went away since the last call.
+    uint64_t takeDepartures(int32_t slot) {
+        std::atomic<uint64_t>& departed = departures[slot - 1];
+        // Most blocks have none: a plain load, no locked instruction.
+        if (departed.load(std::memory_order_relaxed) == 0) return 0;
+        return departed.exchange(0, std::memory_order_acq_rel);
+    }
 
     // [any thread] Wait-free: the port table (kPortTableSize bytes, row p,
     // then slot s at p * 64 + s - 1), built from each slot's one-word place,
@@ -88,8 +98,8 @@ private:
     int32_t instanceCount = 0;
     // Per slot: 0 when free, else the port + 1, with kReceiveBit for a receiver.
     std::atomic<uint8_t> places[kSlotCount]{};
-    // Per slot: the ring generation + 1 of the latest membership asked to release.
-    std::atomic<uint32_t> releaseFlags[kSlotCount]{};
+    // Per slot: the senders announced gone to it and not yet taken.
+    std::atomic<uint64_t> departures[kSlotCount]{};
     ReceiverList receiverLists[kPortCount];
     InputRing rings[kSlotCount];
     SenderProgress progresses[kSlotCount];

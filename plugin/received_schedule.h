@@ -11,20 +11,26 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/note_source.h"
 #include "vst2/aeffect.h"
 
 namespace brinmesh {
 
-// Puts events in order of deltaFrames, keeping the order of events at one
-// offset. Insertion sort: a block's events come nearly in order already, so
-// this is mostly one pass.
-inline void sortByOffset(vst2::VstMidiEvent* events, uint32_t count) {
+// Puts events, and the source of each beside them, in order of deltaFrames,
+// keeping the order of events at one offset. Insertion sort: a block's events
+// come nearly in order already, so this is mostly one pass.
+inline void sortByOffset(vst2::VstMidiEvent* events, NoteSource* sources, uint32_t count) {
     for (uint32_t i = 1; i < count; ++i) {
         if (events[i - 1].deltaFrames <= events[i].deltaFrames) continue;
         const vst2::VstMidiEvent event = events[i];
+        const NoteSource source = sources[i];
         uint32_t j = i;
-        for (; j > 0 && events[j - 1].deltaFrames > event.deltaFrames; --j) events[j] = events[j - 1];
+        for (; j > 0 && events[j - 1].deltaFrames > event.deltaFrames; --j) {
+            events[j] = events[j - 1];
+            sources[j] = sources[j - 1];
+        }
         events[j] = event;
+        sources[j] = source;
     }
 }
 
@@ -36,7 +42,7 @@ public:
 
     // Adds as many of the run's events as fit, each sent at `sentBase` plus
     // its offset, the run being of the sender's cycle `stamp`; returns how many.
-    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, uint32_t stamp, int64_t sentBase) {
+    uint32_t add(const vst2::VstMidiEvent* run, uint32_t count, NoteSource sender, uint32_t stamp, int64_t sentBase) {
         makeRoom(count);
         // Where a cycle started is an estimate when the receiver did not run
         // in it: a later cycle's events are never placed before an earlier
@@ -50,7 +56,7 @@ public:
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
         std::fill_n(&cycleStartAt[size], taken, sentBase);
         std::fill_n(&placed[size], taken, false);
-        number(taken);
+        std::fill_n(&sources[size], taken, sender);
         if (stamp == newestStamp && taken > 0) {
             // A sender writes each block's events in order of offset.
             const int32_t earliestOffset = run[0].deltaFrames;
@@ -68,30 +74,33 @@ public:
     }
 
     // Adds as many of the run's events as fit, event i due at due[i]; returns how many.
-    uint32_t addPlaced(const vst2::VstMidiEvent* run, uint32_t count, const int64_t* due) {
+    uint32_t addPlaced(const vst2::VstMidiEvent* run, uint32_t count, NoteSource sender, const int64_t* due) {
         makeRoom(count);
         const uint32_t taken = std::min(count, kCapacity - size);
         std::memcpy(&events[size], run, taken * sizeof(vst2::VstMidiEvent));
         for (uint32_t i = 0; i < taken; ++i) cycleStartAt[size + i] = due[i] - run[i].deltaFrames;
         std::fill_n(&placed[size], taken, true);
-        number(taken);
+        std::fill_n(&sources[size], taken, sender);
         size += taken;
         return taken;
     }
 
-    // Appends to `due` (room for kCapacity more) every event due before the
+    // Appends to `due`, and its sender to `dueSources` (room for kCapacity
+    // more each), every event due before the
     // end of the block of `frames` frames that starts at `blockStart` of the
     // receiver's timeline, in the order they came, with deltaFrames made
     // relative to the block; an event placed by cycles is due `delay` after it
     // was sent. One that is late (its sender's cycle came later than the
     // receiver could play it) is placed at the block's start, before
     // everything of later cycles. Keeps the others. Returns how many it appended.
-    uint32_t takeDue(int64_t blockStart, int32_t frames, int32_t delay, vst2::VstMidiEvent* due) {
+    uint32_t takeDue(int64_t blockStart, int32_t frames, int32_t delay, vst2::VstMidiEvent* due,
+                     NoteSource* dueSources) {
         const int64_t blockEnd = blockStart + frames;
         const int32_t lastFrame = std::max(frames - 1, 0);
         uint32_t taken = 0;
         const auto take = [&](uint32_t i) {
             due[taken] = events[i];
+            dueSources[taken] = sources[i];
             due[taken++].deltaFrames = offsetInBlock(i, blockStart, delay, lastFrame);
         };
         // What is due usually comes first and what waits after it: the waiting
@@ -105,12 +114,7 @@ public:
                 take(i);
                 continue;
             }
-            if (kept != i) {
-                events[kept] = events[i];
-                cycleStartAt[kept] = cycleStartAt[i];
-                placed[kept] = placed[i];
-                sequence[kept] = sequence[i];
-            }
+            if (kept != i) moveKept(i, kept);
             ++kept;
         }
         first = keptFrom;
@@ -122,9 +126,10 @@ public:
     // The same as takeDue, without copying, when the events due are the
     // first ones kept (the usual case): makes their deltaFrames relative to
     // the block, puts them in order of offset where they are and returns
-    // them (`count` of them), valid until the next add. Null, changing
-    // nothing, when some event due lies among those that wait.
-    const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, int32_t delay, uint32_t& count) {
+    // them (`count` of them, their senders in `dueSources`), valid until the
+    // next add. Null, changing nothing, when some event due lies among those that wait.
+    const vst2::VstMidiEvent* takeDueInPlace(int64_t blockStart, int32_t frames, int32_t delay, uint32_t& count,
+                                             const NoteSource*& dueSources) {
         const int64_t blockEnd = blockStart + frames;
         uint32_t end = first;
         while (end < size && dueAt(end, delay) < blockEnd) ++end;
@@ -137,18 +142,29 @@ public:
         for (uint32_t i = 0; i < count; ++i) {
             due[i].deltaFrames = offsetInBlock(first + i, blockStart, delay, lastFrame);
         }
-        sortByOffset(due, count);
+        sortByOffset(due, &sources[first], count);
+        dueSources = &sources[first];
         first = end;
         if (first == size) first = size = 0;
         return due;
     }
 
-    // Events are numbered as they are added; the oldest that waits keeps
-    // its number (they wait in the order they came), or none waits.
-    uint64_t addedSoFar() const { return added; }
-    uint64_t oldestWaiting() const { return first == size ? added : sequence[first]; }
-
     bool waiting() const { return first != size; }
+
+    // Forgets what the senders of the set `senders` sent and is still
+    // waiting (they went away); returns how many events that was.
+    uint32_t forgetSenders(uint64_t senders) {
+        uint32_t kept = first;
+        for (uint32_t i = first; i < size; ++i) {
+            if (sources[i] != kOwnTrack && (senders & senderBit(sources[i])) != 0) continue;
+            if (kept != i) moveKept(i, kept);
+            ++kept;
+        }
+        const uint32_t forgotten = size - kept;
+        size = kept;
+        if (first == size) first = size = 0;
+        return forgotten;
+    }
 
     // Forgets everything, the order of cycles too (a receiver moving to
     // another port counts that port's cycles); returns how many events that was.
@@ -169,8 +185,11 @@ private:
         return static_cast<int32_t>(std::clamp<int64_t>(dueAt(i, delay) - blockStart, 0, lastFrame));
     }
 
-    void number(uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) sequence[size + i] = added++;
+    void moveKept(uint32_t from, uint32_t to) {
+        events[to] = events[from];
+        cycleStartAt[to] = cycleStartAt[from];
+        placed[to] = placed[from];
+        sources[to] = sources[from];
     }
 
     // Moves what is kept to the front when `count` more would not fit behind it.
@@ -179,7 +198,7 @@ private:
         std::memmove(&events[0], &events[first], (size - first) * sizeof(vst2::VstMidiEvent));
         std::memmove(&cycleStartAt[0], &cycleStartAt[first], (size - first) * sizeof(int64_t));
         std::memmove(&placed[0], &placed[first], (size - first) * sizeof(bool));
-        std::memmove(&sequence[0], &sequence[first], (size - first) * sizeof(uint64_t));
+        std::memmove(&sources[0], &sources[first], (size - first) * sizeof(NoteSource));
         size -= first;
         first = 0;
     }
@@ -198,8 +217,7 @@ private:
     // for an event placed by the host's timeline, it is due then.
     int64_t cycleStartAt[kCapacity]{};
     bool placed[kCapacity]{};
-    uint64_t sequence[kCapacity]{};
-    uint64_t added = 0;
+    NoteSource sources[kCapacity]{};
 };
 
 }  // namespace brinmesh

@@ -18,7 +18,6 @@ namespace brinmesh {
 int32_t VSTPlugin::processEvents(vst2::VstEvents* events) noexcept {
     const thread_role::AudioCall role(threadsInAudioPath, "processEvents");
     const RoutingState state = control.read();
-    if (muteBlocksLeft > 0 || state.muteRequests != muteRequestsSeen) return 1;
     if (events == nullptr || events->numEvents <= 0) {
         reportActivity(InputStage, false);
         return 1;
@@ -81,10 +80,6 @@ void VSTPlugin::routeInput(int32_t frames) {
     block = control.beginBlock();
     blockFrames = std::max(frames, 0);
     enterCycle();
-    if (block.muteRequests != muteRequestsSeen) {
-        muteRequestsSeen = block.muteRequests;
-        muteBlocksLeft = 2;
-    }
     if (block.discardRequested) {
         discarding = true;
         discardStamp = discardBefore.load(std::memory_order_acquire);
@@ -92,7 +87,17 @@ void VSTPlugin::routeInput(int32_t frames) {
         // a note-off sent them now could only cut a note someone else plays.
         deliveredTo = 0;
     }
-    if (block.discardRequested || block.peerReleaseRequested) releaseEverything(blockStart);
+    if (block.releaseRequested) {
+        // It left the port it received on: what it was sent there is not played.
+        staleDiscards.fetch_add(received.clear(), std::memory_order_relaxed);
+        placement.clear();
+    }
+    if (block.discardRequested || block.peerReleaseRequested || block.releaseRequested) releaseEverything(blockStart);
+    if (block.ownTrackReleaseRequested) releaseOwnTrack();
+    // Senders that went away: what they sent and still waits was sent before
+    // they went, and what they hold here ends now.
+    departed = bus.takeDepartures(slot);
+    if (departed != 0) releaseDeparted();
 
     // Releases and panic leave before the block's new input, so a note played
     // again right after them is not cut off by their note-offs.
@@ -104,24 +109,18 @@ void VSTPlugin::routeInput(int32_t frames) {
     if (missedCycles) dropScheduled();
     if (block.mode == Receive && timeline.rolling()) expectSenders();
     InputRing& ring = bus.inputRing(slot);
-    bool tookInput = false;
-    if (muteBlocksLeft > 0) {
-        ring.discardAll();
-        received.clear();
-        placement.clear();
-    } else {
-        if (discarding) dropScheduled();
-        tookInput = ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin) {
-                        takeReceivedRun(events, count, origin);
-                    }) > 0;
-        // Own MIDI is played only by a block that takes it under the mode it
-        // was handed over in, and never after a suspend or resume since.
-        const bool takesOwnMidi = block.mode == Send || block.thru;
-        if (!takesOwnMidi || hostInputLifecycle != lifecycleChanges.load(std::memory_order_acquire)) hostInput.clear();
-        mergeBlockInput();
-        tookInput = tookInput || blockInputCount > 0;
-        for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInputEvents[i]);
-    }
+    if (discarding) dropScheduled();
+    receivedThisBlock = 0;
+    ring.drainRuns([this](const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin) {
+        takeReceivedRun(events, count, origin);
+    });
+    // Own MIDI is played only by a block that takes it under the mode it
+    // was handed over in, and never after a suspend or resume since.
+    const bool takesOwnMidi = block.mode == Send || block.thru;
+    if (!takesOwnMidi || hostInputLifecycle != lifecycleChanges.load(std::memory_order_acquire)) hostInput.clear();
+    mergeBlockInput();
+    const bool tookInput = receivedThisBlock > 0 || blockInputCount > 0;
+    for (uint32_t i = 0; i < blockInputCount; ++i) takeInputEvent(blockInputEvents[i], blockInputSources[i]);
     hostInput.clear();
     discarding = false;
     // Whatever a full ring refused may have held note-offs.
@@ -197,6 +196,11 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     // A run of another clock (a transport that rolls where this one stands, or
     // the reverse) is placed by the timeline too, which plays it at once.
     const uint32_t stamp = origin.cycle;
+    if (origin.sender != kOwnTrack && (departed & senderBit(origin.sender)) != 0) {
+        staleDiscards.fetch_add(count, std::memory_order_relaxed);
+        return;
+    }
+    receivedThisBlock += count;
     const bool byTimeline = timeline.rolling() || origin.onTimeline;
     const bool beforeDiscard = discarding && static_cast<int32_t>(stamp - discardStamp) <= 0;
     if (beforeDiscard || (!byTimeline && missedCycles && olderThanLastCycle(stamp, cycle))) {
@@ -207,9 +211,9 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
     uint32_t scheduled = 0;
     if (byTimeline) {
         placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), placedDue);
-        scheduled = received.addPlaced(events, count, placedDue);
+        scheduled = received.addPlaced(events, count, origin.sender, placedDue);
     } else {
-        scheduled = received.add(events, count, stamp, cycleStartOf(stamp));
+        scheduled = received.add(events, count, origin.sender, stamp, cycleStartOf(stamp));
     }
     if (scheduled < count) {
         countDrop(count - scheduled);
@@ -235,7 +239,8 @@ void VSTPlugin::dropScheduled() {
 void VSTPlugin::mergeBlockInput() {
     // Without own MIDI to merge, what is due is taken where it lies.
     if (hostInput.empty()) {
-        blockInputEvents = received.takeDueInPlace(blockTimeline, blockFrames, routedDelay, blockInputCount);
+        blockInputEvents =
+            received.takeDueInPlace(blockTimeline, blockFrames, routedDelay, blockInputCount, blockInputSources);
         if (blockInputEvents != nullptr) return;
     }
     const int32_t lastFrame = std::max(blockFrames - 1, 0);
@@ -243,14 +248,16 @@ void VSTPlugin::mergeBlockInput() {
     for (uint32_t i = 0; i < count; ++i) {
         blockInput[i] = hostInput[i];
         blockInput[i].deltaFrames = std::clamp(blockInput[i].deltaFrames, 0, lastFrame);
+        blockInputSource[i] = kOwnTrack;
     }
-    count += received.takeDue(blockTimeline, blockFrames, routedDelay, &blockInput[count]);
-    sortByOffset(blockInput, count);
+    count += received.takeDue(blockTimeline, blockFrames, routedDelay, &blockInput[count], &blockInputSource[count]);
+    sortByOffset(blockInput, blockInputSource, count);
     blockInputCount = count;
     blockInputEvents = blockInput;
+    blockInputSources = blockInputSource;
 }
 
-void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
+void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event, NoteSource source) {
     const uint8_t status = midiByte(event, 0);
     const uint8_t kind = status & 0xF0;
     const int32_t channel = status & 0x0F;
@@ -263,8 +270,7 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
             countDrop();
             return;
         }
-        const bool ownHostHears = block.mode == Receive || block.thru;
-        switch (heldNotes.noteOn(channel, note, velocity, ownHostHears)) {
+        switch (heldNotes.noteOn(channel, note, velocity, source, ownHostHears())) {
             case HeldNoteTable::NoteOnResult::Held: pushOutput(event); break;
             case HeldNoteTable::NoteOnResult::AlreadyHeld: break;
             case HeldNoteTable::NoteOnResult::TableFull:
@@ -272,7 +278,7 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
         }
     } else if (kind == kNoteOn || kind == kNoteOff) {
         bool ownHostHeard = true;
-        if (!heldNotes.noteOff(channel, note, ownHostHeard)) return;
+        if (!heldNotes.noteOff(channel, note, source, ownHostHeard)) return;
         vst2::VstMidiEvent release = event;
         release.midiData[0] = static_cast<char>(kNoteOff | channel);
         release.midiData[1] = static_cast<char>(note);
@@ -280,6 +286,8 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event) {
         pushOutput(release, ownHostHeard ? OwnHost::Always : OwnHost::Never);
     } else if (roomFor(1)) {
         pushOutput(event);
+        if (kind == kControlChange && (note == kAllNotesOff || note == kAllSoundOff)) heldNotes.forgetChannel(channel);
+        if (ownHostHears()) heldControls.passed(event, source);
     } else {
         countDrop();
     }
@@ -326,25 +334,10 @@ void VSTPlugin::routeOutput() {
         }
     }
 
-    // Two muted blocks: the first writes the note-offs, the second hands them on.
-    if (muteBlocksLeft == 1) muteBlocksLeft = 0;
-    const bool releaseRequested = control.takeReleaseRequest();
-    const bool releaseFlagged = bus.takeReleaseFlag(slot);
-    // A sender that went away may have sent notes that still wait here: they
-    // are released again once they have played.
-    // Whatever the delay does meanwhile: once every event added so far has played.
-    if (releaseFlagged && received.waiting()) {
-        releaseAgainAfter = received.addedSoFar();
-        releaseAgainPending = true;
-    }
-    const bool waitingReleased =
-        releaseAgainPending && !releaseFlagged && received.oldestWaiting() >= releaseAgainAfter;
-    if (waitingReleased) releaseAgainPending = false;
-    if (releaseRequested || releaseFlagged || waitingReleased || inputLost || muteBlocksLeft == 2) {
+    if (inputLost) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.
         releaseEverything(blockStart + std::max(blockFrames - 1, 0));
         inputLost = false;
-        if (muteBlocksLeft == 2) muteBlocksLeft = 1;
     }
     reportActivity(OutputStage, foundReceivers || handedToHost);
     // Receivers learn how far this sender got even when it sent nothing.
@@ -376,13 +369,13 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
 
 void VSTPlugin::releaseEverything(int32_t cycleOffset) {
     uint32_t peerCount = 0;
-    heldNotes.forEachHeld([this, &peerCount, cycleOffset](int32_t channel, int32_t note, bool ownHostHeard) {
+    heldNotes.releaseAll([this, &peerCount, cycleOffset](int32_t channel, int32_t note, bool ownHostHeard) {
         vst2::VstMidiEvent noteOff = makeNoteOff(channel, note);
-        if (ownHostHeard && !ownReleases.push(noteOff, OwnHost::OnlyOwnHost)) countDrop();
+        if (ownHostHeard) releaseAtOwnHost(noteOff);
         noteOff.deltaFrames = cycleOffset;
         peerBatch[peerCount++] = noteOff;
     });
-    heldNotes.clear();
+    heldControls.releaseAll([this](const vst2::VstMidiEvent& undo) { releaseAtOwnHost(undo); });
     placement.releasedAll();
     // The receivers count the cycles of the port the notes went out on, which
     // a port change has just left.
@@ -395,6 +388,33 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
     deliveredTo = 0;
 }
 
+void VSTPlugin::releaseOwnTrack() {
+    // A sender's own host lets go of what it heard, which its receivers keep;
+    // a receiver ends what its own track gave it, the routed notes kept.
+    const auto release = [this](const vst2::VstMidiEvent& event) { releaseAtOwnHost(event); };
+    if (block.mode == Send) {
+        heldNotes.ownHostLetsGo([&release](int32_t channel, int32_t note) { release(makeNoteOff(channel, note)); });
+        heldControls.releaseAll(release);
+    } else {
+        heldNotes.releaseOwnTrack([&release](int32_t channel, int32_t note, bool) { release(makeNoteOff(channel, note)); });
+        heldControls.releaseSource(kOwnTrack, release);
+    }
+}
+
+void VSTPlugin::releaseDeparted() {
+    const auto release = [this](const vst2::VstMidiEvent& event) { releaseAtOwnHost(event); };
+    heldNotes.releaseSenders(departed, [&release](int32_t channel, int32_t note, bool) { release(makeNoteOff(channel, note)); });
+    heldControls.releaseSenders(departed, release);
+    staleDiscards.fetch_add(received.forgetSenders(departed), std::memory_order_relaxed);
+    for (uint64_t remaining = departed; remaining != 0; remaining &= remaining - 1) {
+        placement.forget(std::countr_zero(remaining) + 1);
+    }
+}
+
+void VSTPlugin::releaseAtOwnHost(const vst2::VstMidiEvent& event) {
+    if (!ownReleases.push(event, OwnHost::OnlyOwnHost)) countDrop();
+}
+
 void VSTPlugin::sendPanic() {
     vst2::VstMidiEvent allNotesOff[kChannelCount];
     for (int32_t channel = 0; channel < kChannelCount; ++channel) {
@@ -402,7 +422,9 @@ void VSTPlugin::sendPanic() {
         allNotesOff[channel].deltaFrames = blockStart;
     }
     if (block.mode == Send) sendToReceivers(allNotesOff, kChannelCount);
-    if (block.mode == Receive || block.thru) {
+    // Every channel is silenced: what was held is forgotten, whoever sent it.
+    heldNotes.clear();
+    if (ownHostHears()) {
         for (vst2::VstMidiEvent& event : allNotesOff) {
             event.deltaFrames = 0;
             if (roomFor(1)) {

@@ -1,8 +1,8 @@
 // One atomic word carrying what the control side tells an instance's audio
 // thread: where it is on the bus, thru, and the one-shot requests (release,
-// panic, a release owed to the receivers it sent to, mute, discard input).
-// A block reads the place and takes the requests in one step, so it never
-// sees a new port without the release that belongs to the old one.
+// the own track's release, panic, a release owed to the receivers it sent to,
+// discard input). A block reads the place and takes the requests in one step,
+// so it never sees a new port without the release that belongs to the old one.
 #pragma once
 
 #include <atomic>
@@ -16,15 +16,17 @@ struct RoutingState {
     PortMode mode = Send;
     int32_t port = 0;
     bool thru = false;
+    // Everything held is released at the own host (the instance left the
+    // port it received on).
     bool releaseRequested = false;
+    // What the own track gave the own host is released there (thru went off).
+    bool ownTrackReleaseRequested = false;
     bool panicRequested = false;
     // Note-offs owed to the receivers this instance has sent notes to (and to
     // the own host for the notes it heard).
     bool peerReleaseRequested = false;
     // Input sent before the cycle the request names is thrown away.
     bool discardRequested = false;
-    // Changes with every request to mute the input for two blocks.
-    uint32_t muteRequests = 0;
 };
 
 class RoutingControl {
@@ -47,19 +49,13 @@ public:
     }
 
     // [audio thread] Wait-free. The state for this block; the one-shot
-    // requests but the end-of-block release are taken, so they happen once.
+    // requests are taken, so they happen once.
     RoutingState beginBlock() {
-        constexpr uint32_t kTaken = kPanicBit | kPeerReleaseBit | kDiscardBit;
+        constexpr uint32_t kTaken = kReleaseBit | kOwnTrackReleaseBit | kPanicBit | kPeerReleaseBit | kDiscardBit;
         uint32_t bits = word.load(std::memory_order_acquire);
         // Most blocks have nothing to take: a plain load, no locked instruction.
         if ((bits & kTaken) != 0) bits = word.fetch_and(~kTaken, std::memory_order_acq_rel);
         return unpack(bits);
-    }
-
-    // [audio thread] Wait-free. True when a release was requested since the last call.
-    bool takeReleaseRequest() {
-        if ((word.load(std::memory_order_acquire) & kReleaseBit) == 0) return false;
-        return (word.fetch_and(~kReleaseBit, std::memory_order_acq_rel) & kReleaseBit) != 0;
     }
 
 private:
@@ -70,13 +66,13 @@ private:
     static constexpr uint32_t kPanicBit = 1u << 6;
     static constexpr uint32_t kPeerReleaseBit = 1u << 7;
     static constexpr uint32_t kDiscardBit = 1u << 8;
-    static constexpr uint32_t kMuteShift = 16;
+    static constexpr uint32_t kOwnTrackReleaseBit = 1u << 9;
 
     static uint32_t pack(const RoutingState& state) {
         return (state.mode == Receive ? kModeBit : 0) | (static_cast<uint32_t>(state.port & 7) << kPortShift) |
                (state.thru ? kThruBit : 0) | (state.releaseRequested ? kReleaseBit : 0) |
                (state.panicRequested ? kPanicBit : 0) | (state.peerReleaseRequested ? kPeerReleaseBit : 0) |
-               (state.discardRequested ? kDiscardBit : 0) | ((state.muteRequests & 0xFFFF) << kMuteShift);
+               (state.discardRequested ? kDiscardBit : 0) | (state.ownTrackReleaseRequested ? kOwnTrackReleaseBit : 0);
     }
 
     static RoutingState unpack(uint32_t bits) {
@@ -88,7 +84,7 @@ private:
         state.panicRequested = (bits & kPanicBit) != 0;
         state.peerReleaseRequested = (bits & kPeerReleaseBit) != 0;
         state.discardRequested = (bits & kDiscardBit) != 0;
-        state.muteRequests = bits >> kMuteShift;
+        state.ownTrackReleaseRequested = (bits & kOwnTrackReleaseBit) != 0;
         return state;
     }
 

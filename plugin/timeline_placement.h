@@ -103,8 +103,14 @@ public:
         for (Sender& sender : senders) sender.silence();
     }
 
+    // [audio thread] Sender `slot` went away: its next run, from whichever
+    // instance then has the slot, starts afresh.
+    void forget(int32_t slot) {
+        if (slot >= 1 && slot <= kSenders) senders[slot - 1] = Sender{};
+    }
+
     // [audio thread] The receiver forgets what waited (it moved to another
-    // port, or muted its input): every sender starts afresh.
+    // port): every sender starts afresh.
     void clear() {
         for (Sender& sender : senders) sender = Sender{};
         windowFrames = 0;

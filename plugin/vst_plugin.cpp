@@ -53,9 +53,6 @@ VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
         slot = bus.registerInstance(settings.applied().port);
         registered = true;
     }
-    // A new instance holds nothing, but the receivers of its port release
-    // what they hold, as they do whenever an instance on the port starts over.
-    bus.flagReceiversForRelease(settings.applied().port, slot);
     ringDropsSeen = bus.inputRing(slot).drops();
     setNumInputs(2);
     setNumOutputs(2);
@@ -75,31 +72,39 @@ VSTPlugin::~VSTPlugin() {
     settings.close();
     const Settings place = settings.applied();
     // The host runs no more blocks of this instance, so the receivers it
-    // played to release its notes themselves.
-    bus.flagReceiversForRelease(place.port, slot);
-    if (place.mode == Receive) bus.leaveReceivers(place.port, slot);
+    // played to end what it sent them themselves.
+    if (place.mode == Send) {
+        bus.announceDeparture(place.port, slot);
+    } else {
+        bus.leaveReceivers(place.port, slot);
+    }
     std::lock_guard<std::mutex> lock(bus.registrationGuard());
     bus.removeInstance(slot);
 }
 
 void VSTPlugin::suspend() {
-    // The receivers release at once; this instance releases to its own host
-    // at its next block, and drops what it was sent meanwhile.
+    // Its receivers end what it sent them at once; this instance releases to
+    // its own host at its next block, and drops what it was sent meanwhile.
     suspended = true;
-    bus.flagReceiversForRelease(settings.applied().port, slot);
+    announceDepartureAsSender();
     discardInputUpToNow();
 }
 
 void VSTPlugin::resume() {
     // An instance that never ran has nothing old to drop, and its senders
     // may already be in the cycle it will start in. A resume without a
-    // suspend starts over all the same: the receivers release what it sent them.
+    // suspend starts over all the same: its receivers end what it sent them.
     if (hasRun.load(std::memory_order_acquire)) {
-        if (!suspended) bus.flagReceiversForRelease(settings.applied().port, slot);
+        if (!suspended) announceDepartureAsSender();
         discardInputUpToNow();
     }
     suspended = false;
     wantEvents(1);
+}
+
+void VSTPlugin::announceDepartureAsSender() {
+    const Settings place = settings.applied();
+    if (place.mode == Send) bus.announceDeparture(place.port, slot);
 }
 
 void VSTPlugin::setBlockSize(int32_t frames) {

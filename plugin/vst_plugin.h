@@ -10,6 +10,7 @@
 
 #include "plugin/cycle_clock.h"
 #include "plugin/event_buffer.h"
+#include "plugin/held_controls.h"
 #include "plugin/held_note_table.h"
 #include "plugin/input_ring.h"
 #include "plugin/program_record.h"
@@ -90,6 +91,8 @@ private:
     void applySettings();
     void moveOnBus(const Settings& from, const Settings& to);
     void discardInputUpToNow();
+    // Its receivers end what it sent them, if it is a sender.
+    void announceDepartureAsSender();
     void postEditorUpdate();
 
     // Audio side, all [audio thread], wait-free.
@@ -102,7 +105,7 @@ private:
     // Where the cycle `stamp` started on this instance's timeline.
     int64_t cycleStartOf(uint32_t stamp) const;
     void routeOutput();
-    void takeInputEvent(const vst2::VstMidiEvent& event);
+    void takeInputEvent(const vst2::VstMidiEvent& event, NoteSource source);
     void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin);
     // Reads how far every sender of the port has got on the host's timeline.
     void expectSenders();
@@ -114,6 +117,14 @@ private:
     // to, and in the next block to the own host where it heard the note-on.
     // `cycleOffset`: where in the cycle the receivers play the note-offs.
     void releaseEverything(int32_t cycleOffset);
+    // Thru went off: the own host lets go of what came from the own track.
+    void releaseOwnTrack();
+    // Ends what the senders in `departed` sent: held notes, pedals, bends and what still waits.
+    void releaseDeparted();
+    // Queues an event that ends something at the own host, to leave at the next block's start.
+    void releaseAtOwnHost(const vst2::VstMidiEvent& event);
+    // Whether what the instance passes on reaches its own host.
+    bool ownHostHears() const { return block.mode == Receive || block.thru; }
     // Returns the receivers found.
     int32_t sendToReceivers(const vst2::VstMidiEvent* events, uint32_t count);
     void sendPanic();
@@ -190,12 +201,9 @@ private:
     bool progressPublished = false;
     // The host skipped this instance's blocks since its previous one.
     bool missedCycles = false;
-    // Notes a departed sender sent still wait: release again once the events
-    // the schedule had taken in before this count have played.
-    bool releaseAgainPending = false;
-    uint64_t releaseAgainAfter = 0;
-    uint32_t muteRequestsSeen = 0;
-    int32_t muteBlocksLeft = 0;
+    // The senders that went away, taken at this block's start, and the events received in it.
+    uint64_t departed = 0;
+    uint32_t receivedThisBlock = 0;
     uint64_t ringDropsSeen = 0;
     // MIDI may have been lost on its way in: release what is held at the block's end.
     bool inputLost = false;
@@ -207,10 +215,12 @@ private:
     EventBuffer<kRingCapacity> hostInput;
     uint32_t hostInputLifecycle = 0;
     ReceivedSchedule received;
-    // The block's input in order of offset: in blockInput when own and
-    // received MIDI were merged, else where the schedule keeps it.
+    // The block's input in order of offset, each event with its source: in
+    // blockInput when own and received MIDI were merged, else where the schedule keeps it.
     vst2::VstMidiEvent blockInput[kRingCapacity + ReceivedSchedule::kCapacity]{};
+    NoteSource blockInputSource[kRingCapacity + ReceivedSchedule::kCapacity]{};
     const vst2::VstMidiEvent* blockInputEvents = blockInput;
+    const NoteSource* blockInputSources = blockInputSource;
     uint32_t blockInputCount = 0;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
@@ -221,6 +231,8 @@ private:
     uint32_t deliveredGeneration[ReceiverList::kCapacity]{};
     int32_t deliveredPort = 0;
     HeldNoteTable heldNotes;
+    // The pedals and bends the own host heard.
+    HeldControls heldControls;
     vst2::VstMidiEvent peerBatch[kRingCapacity]{};
     struct HostBatch {
         int32_t numEvents;

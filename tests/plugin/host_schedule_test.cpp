@@ -301,7 +301,7 @@ TEST_P(HostSchedule, TheReceiverPlaysEveryNoteOneBlockLater) {
         host.cycle(frames, orderOf(host, config.order, random));
         previousFrames = frames;
     };
-    // Past the mute that new settings start.
+    // Past the releases that new settings start.
     for (int i = 0; i < 4; ++i) runCycle(false, 0, sender);
 
     Track* listener = &receiver;
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
 // On a rolling transport: blocks of 256, a sender and a receiver of the
 // routed port (and what else a test adds) playing a song.
 constexpr int32_t kCycle = 256;
-// The song starts past the mute that new settings start; its runs of notes
+// The song starts past the releases that new settings start; its runs of notes
 // are apart by a silence a little longer than a long block, time enough for a
 // receiver to change its delay between them.
 constexpr int64_t kSongStart = 16 * kCycle;
@@ -676,7 +676,7 @@ TEST_F(RollingSchedule, AReceiverHoldsWhatASenderRendering250msAheadSends) {
         }
     }
     std::mt19937 random(37);
-    // Past the receiver's mute that new settings start, then the burst.
+    // Past the receiver's release that new settings start, then the burst.
     rollTo(host, 4 * kCycle, Order::receiversFirst, random);
     sender.fewestAhead = sender.mostAhead = kBlocksAhead;
     rollTo(host, endOf(sender) + kBlocksAhead * kCycle, Order::receiversFirst, random);

@@ -250,7 +250,7 @@ TEST_P(SenderMoment, NothingIsLeftSoundingAtEitherHost) {
     // the musician lets go of it afterwards unless its note-off came already.
     vst2::VstMidiEvent lateNote = noteOn(0, 60);
     lateNote.deltaFrames = 47;
-    // Cycles as a host runs them, past the mute new settings start; the
+    // Cycles as a host runs them, past the releases new settings start; the
     // receiver first where the moment comes with the receiver first.
     const bool receiverFirst = moment == Moment::closedBetweenCyclesReceiverFirst;
     for (int i = 0; i < 3; ++i) {

@@ -65,7 +65,7 @@ HostedInstance& PluginTest::make(float mode, int port, bool thru) {
     instance.setParameter(kMode, mode);
     instance.setParameter(kPort, static_cast<float>(port) * 0.125f);
     instance.setParameter(kThru, thru ? 1.0f : 0.0f);
-    // Settle the mute and the releases a new setting starts, then forget what came out.
+    // Settle the releases a new setting starts, then forget what came out.
     runBlocks(3, {&instance});
     instance.takeMidiOut();
     return instance;

@@ -127,22 +127,21 @@ TEST_F(RoutingTest, PanicWithThruReachesReceiversTwiceAndTheOwnHostOnce) {
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()), twice);
 }
 
-TEST_F(RoutingTest, AReceiveInstanceSwitchedToSendReleasesItsNotesInTheSecondBlockAndIgnoresItsHostMeanwhile) {
+TEST_F(RoutingTest, AReceiveInstanceSwitchedToSendReleasesItsNotesAtOnceAndSendsItsHostsMidiFromTheFirstBlock) {
     HostedInstance& sender = make(kSend, 1);
     HostedInstance& receiver = make(kReceive, 1);
-    play(sender, {noteOn(0, 60), noteOn(3, 64)}, {&receiver});
+    HostedInstance& listener = make(kReceive, 1);
+    play(sender, {noteOn(0, 60), noteOn(3, 64)}, {&receiver, &listener});
     ASSERT_EQ(receiver.takeMidiOut().size(), 2u);
+    listener.takeMidiOut();
 
     receiver.setParameter(kMode, 0.4f);
     EXPECT_EQ(receiver.getParameter(kMode), 0.0f);
     receiver.sendEvents(std::vector{noteOn(0, 70)});
     receiver.processReplacing(kBlock);
-    EXPECT_TRUE(receiver.takeMidiOut().empty()) << "first block: note-offs written, nothing out";
-    receiver.sendEvents(std::vector{noteOn(0, 71)});
-    receiver.processReplacing(kBlock);
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0x80, 60, 0}, {0x83, 64, 0}}));
-    receiver.processReplacing(kBlock);
-    EXPECT_TRUE(receiver.takeMidiOut().empty()) << "host MIDI of the muted blocks is lost";
+    runBlocks(2, {&listener});
+    EXPECT_EQ(bytesOf(listener.takeMidiOut()), (Bytes{{0x90, 70, 100}})) << "the sender's notes sound on";
 }
 
 TEST_F(RoutingTest, ThreeHundredEventsInOneBlockQueueTheFirst256AndCountTheRestAsDropped) {
@@ -190,18 +189,6 @@ TEST_F(RoutingTest, AReceiverMovingFromPortTwoToFiveHearsOnlyPortFive) {
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0xB0, 5, 5}}));
 }
 
-TEST_F(RoutingTest, ANewInstanceOnPortZeroMakesItsReceiversReleaseInTheSecondBlock) {
-    HostedInstance& sender = make(kSend, 0);
-    HostedInstance& receiver = make(kReceive, 0);
-    play(sender, {noteOn(4, 30)}, {&receiver});
-    receiver.takeMidiOut();
-    create();
-    receiver.processReplacing(kBlock);
-    EXPECT_TRUE(receiver.takeMidiOut().empty());
-    receiver.processReplacing(kBlock);
-    EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0x84, 30, 0}}));
-}
-
 TEST_F(RoutingTest, ASuspendedReceiverReleasesToItsOwnHostEvenWithThruOff) {
     HostedInstance& sender = make(kSend, 4);
     HostedInstance& receiver = make(kReceive, 4);
@@ -229,7 +216,7 @@ TEST_F(RoutingTest, SwitchingThruOffReleasesWhatTheOwnHostHolds) {
     sender.processReplacing(kBlock);
     ASSERT_EQ(sender.takeMidiOut().size(), 1u);
     sender.setParameter(kThru, 0.0f);
-    runBlocks(2, {&sender});
+    runBlock({&sender});
     EXPECT_EQ(bytesOf(sender.takeMidiOut()), (Bytes{{0x80, 60, 0}}));
 }
 
@@ -247,8 +234,11 @@ TEST_F(RoutingTest, ANoteReplayedRightAfterAReleaseIsNotCutByTheReleasesNoteOff)
     HostedInstance& sender = make(kSend, 0);
     HostedInstance& receiver = make(kReceive, 0);
     play(sender, {noteOn(0, 60)}, {&receiver});
-    create();  // asks the port's receivers to release
-    runBlock({&receiver});  // the release's note-off is written, to leave next block
+    // Away and straight back: the receiver ends the note at once, and the
+    // sender's own note-off for it comes after.
+    sender.setParameter(kPort, 0.125f);
+    runBlock({&receiver});
+    sender.setParameter(kPort, 0.0f);
     play(sender, {noteOff(0, 60), noteOn(0, 60)}, {&receiver});
     play(sender, {noteOff(0, 60)}, {&receiver});
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()),

@@ -118,7 +118,7 @@ protected:
         instance.setParameter(kThru, thru ? 1.0f : 0.0f);
         return instance;
     }
-    // Past the mute that new settings start.
+    // Past the releases that new settings start.
     static void settle(CycleHost& host) {
         for (int i = 0; i < 3; ++i) host.cycle({});
         for (auto& track : host.tracks) track.handedBack.clear();

@@ -67,7 +67,6 @@ TEST_F(StoredStateTest, AChunkRestoredAloneRoutesByItsSettings) {
     ASSERT_EQ(fresh.setChunk(bankChunk("alone", 1, 5, 0), false), 1);
     EXPECT_EQ(fresh.getParameter(kMode), 1.0f);
     EXPECT_EQ(fresh.getParameter(kPort), 0.625f);
-    // Moving a receiver to another port mutes its input for two blocks.
     runBlocks(2, {&sender, &fresh});
     sender.sendEvents(std::vector{noteOn(0, 61)});
     runBlocks(2, {&sender, &fresh});
