@@ -120,40 +120,48 @@ TEST_F(ReleaseCauseTest, ThruOffOnAReceiverEndsOnlyItsOwnTracksNotesAndDropsNoth
 TEST_F(ReleaseCauseTest, ThruOffOnASenderEndsWhatItsOwnHostHeardWhileItsReceiversHearOn) {
     HostedInstance& sender = make(kSend, 2, true);
     HostedInstance& receiver = make(kReceive, 2);
-    cycle(sender, {noteOn(0, 60)}, {&receiver});
+    cycle(sender, {noteOn(0, 60), controller(0, 64, 127)}, {&receiver});
     sender.sendEvents(std::vector{noteOn(0, 62)});
     sender.setParameter(kThru, 0.0f);
     sender.processReplacing(kBlock);
     receiver.processReplacing(kBlock);
     cycle(sender, {}, {&receiver});
-    EXPECT_EQ(bytesOf(sender.takeMidiOut()), (Bytes{{0x90, 60, 100}, {0x80, 60, 0}}));
+    EXPECT_EQ(bytesOf(sender.takeMidiOut()), (Bytes{{0x90, 60, 100}, {0xB0, 64, 127}, {0x80, 60, 0}, {0xB0, 64, 0}}));
     cycle(sender, {noteOff(0, 60), noteOff(0, 62)}, {&receiver});
     cycle(sender, {}, {&receiver});
     EXPECT_TRUE(sender.takeMidiOut().empty()) << "its own host let go of note 60 already";
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()),
-              (Bytes{{0x90, 60, 100}, {0x90, 62, 100}, {0x80, 60, 0}, {0x80, 62, 0}}));
+              (Bytes{{0x90, 60, 100}, {0xB0, 64, 127}, {0x90, 62, 100}, {0x80, 60, 0}, {0x80, 62, 0}}))
+        << "the pedal is the receivers' to lift";
 }
 
-// Silencing a channel, then the same key let go and played again.
+// Silencing a channel at the sender (which then forgets its notes too) or at
+// the receiver alone.
 struct Silence {
     const char* name;
     std::function<void(HostedInstance& sender, HostedInstance& receiver)> apply;
+    bool atTheSender;
     friend void PrintTo(const Silence& silence, std::ostream* out) { *out << silence.name; }
 };
 
 class ChannelSilence : public ReleaseCauseTest, public ::testing::WithParamInterface<Silence> {};
 
+// Both notes are silenced, then the key of note 62 is let go and note 60
+// played again: after a host's stop its note-off never comes, as the stop
+// silenced it; after a panic at the receiver, the keyboard lets go of it first.
 TEST_P(ChannelSilence, IsRememberedSoTheNextNoteOnPlaysAndTheSilencedNotesOffIsNotPassed) {
     HostedInstance& sender = make(kSend, 1);
     HostedInstance& receiver = make(kReceive, 1);
-    cycle(sender, {noteOn(3, 60)}, {&receiver});
+    cycle(sender, {noteOn(3, 60), noteOn(3, 62)}, {&receiver});
     GetParam().apply(sender, receiver);
     cycle(sender, {}, {&receiver});
-    cycle(sender, {noteOff(3, 60)}, {&receiver});
+    cycle(sender, {noteOff(3, 62)}, {&receiver});
+    if (!GetParam().atTheSender) cycle(sender, {noteOff(3, 60)}, {&receiver});
     cycle(sender, {noteOn(3, 60)}, {&receiver});
     cycle(sender, {noteOff(3, 60)}, {&receiver});
     cycle(sender, {}, {&receiver});
-    EXPECT_EQ(notesOf(receiver.takeMidiOut()), (Bytes{{0x93, 60, 100}, {0x93, 60, 100}, {0x83, 60, 0}}));
+    EXPECT_EQ(notesOf(receiver.takeMidiOut()),
+              (Bytes{{0x93, 60, 100}, {0x93, 62, 100}, {0x93, 60, 100}, {0x83, 60, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,14 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
         Silence{"AllNotesOffFromTheSendersHost",
                 [](HostedInstance& sender, HostedInstance&) {
                     sender.sendEvents(std::vector{controller(3, kAllNotesOff, 0)});
-                }},
+                },
+                true},
         Silence{"AllSoundOffFromTheSendersHost",
                 [](HostedInstance& sender, HostedInstance&) {
                     sender.sendEvents(std::vector{controller(3, kAllSoundOff, 0)});
-                }},
-        Silence{"PanicOnTheSender", [](HostedInstance& sender, HostedInstance&) { sender.setParameter(kPanic, 1.0f); }},
+                },
+                true},
+        Silence{"PanicOnTheSender", [](HostedInstance& sender, HostedInstance&) { sender.setParameter(kPanic, 1.0f); },
+                true},
         Silence{"PanicOnTheReceiver",
-                [](HostedInstance&, HostedInstance& receiver) { receiver.setParameter(kPanic, 1.0f); }}),
+                [](HostedInstance&, HostedInstance& receiver) { receiver.setParameter(kPanic, 1.0f); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The host's threads: while the receiver is in the middle of its block, the
