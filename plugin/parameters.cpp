@@ -86,12 +86,13 @@ void VSTPlugin::applySettings() {
 void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
     // Mode before port: a change from (Send, 0) to (Receive, 5) makes the
     // instance a receiver of port 0 that then moves to port 5. A sender that
-    // leaves a port ends there only what it sent; a receiver that leaves one
-    // ends at its own host everything it held; nothing else is touched.
+    // leaves a port ends there what it sent, and only that, from its own next
+    // block: in order after what it sent, where on the host's timeline it
+    // left. A receiver that leaves one ends at its own host everything it
+    // held. Nothing else is touched.
     const int32_t port = from.port;
     if (to.mode != from.mode) {
         if (to.mode == Receive) {
-            bus.announceDeparture(port, slot);
             // The mode changes before the instance appears among the receivers,
             // so it never handles deliveries as a Send instance.
             control.update([](RoutingState& state) {
@@ -112,7 +113,6 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
     if (to.port != port) {
         if (to.mode == Send) {
             bus.setPlace(slot, to.port, Send);
-            bus.announceDeparture(port, slot);
             control.update([&to](RoutingState& state) {
                 state.peerReleaseRequested = true;
                 state.port = to.port;

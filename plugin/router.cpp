@@ -288,6 +288,7 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event, NoteSource sourc
         pushOutput(event);
         if (kind == kControlChange && (note == kAllNotesOff || note == kAllSoundOff)) heldNotes.forgetChannel(channel);
         if (ownHostHears()) heldControls.passed(event, source);
+        if (block.mode == Send) sentControls.passed(event, source);
     } else {
         countDrop();
     }
@@ -376,6 +377,10 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
         peerBatch[peerCount++] = noteOff;
     });
     heldControls.releaseAll([this](const vst2::VstMidiEvent& undo) { releaseAtOwnHost(undo); });
+    sentControls.releaseAll([&peerCount, cycleOffset, this](vst2::VstMidiEvent undo) {
+        undo.deltaFrames = cycleOffset;
+        peerBatch[peerCount++] = undo;
+    });
     placement.releasedAll();
     // The receivers count the cycles of the port the notes went out on, which
     // a port change has just left.

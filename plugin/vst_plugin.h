@@ -113,8 +113,9 @@ private:
     void dropScheduled();
     // The block's own host MIDI and what is due of the received, in order of offset.
     void mergeBlockInput();
-    // Note-offs for every held note: at once to the receivers it was sent
-    // to, and in the next block to the own host where it heard the note-on.
+    // Note-offs for every held note, and the pedals and bends undone: at
+    // once to the receivers it was sent to, and in the next block to the own
+    // host where it heard them.
     // `cycleOffset`: where in the cycle the receivers play the note-offs.
     void releaseEverything(int32_t cycleOffset);
     // Thru went off: the own host lets go of what came from the own track.
@@ -231,9 +232,11 @@ private:
     uint32_t deliveredGeneration[ReceiverList::kCapacity]{};
     int32_t deliveredPort = 0;
     HeldNoteTable heldNotes;
-    // The pedals and bends the own host heard.
+    // The pedals and bends the own host heard, and those a sender's receivers heard.
     HeldControls heldControls;
-    vst2::VstMidiEvent peerBatch[kRingCapacity]{};
+    HeldControls sentControls;
+    // Room for a note-off per held note and the pedals and bends undone.
+    vst2::VstMidiEvent peerBatch[kRingCapacity + 2 * kChannelCount]{};
     struct HostBatch {
         int32_t numEvents;
         intptr_t reserved;

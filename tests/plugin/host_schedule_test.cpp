@@ -693,5 +693,45 @@ TEST_F(RollingSchedule, AReceiverHoldsWhatASenderRendering250msAheadSends) {
     EXPECT_EQ(stats.inputRingDrops + stats.outputDrops + stats.staleDiscards, 0u);
 }
 
+// Automation moves a sender the host renders eight blocks ahead to another
+// port: the change comes where on the timeline the sender was, so the
+// receiver plays everything the sender played before that point, each event
+// one block later, and the note held across it ends right there.
+TEST_F(RollingSchedule, ASenderRenderedAheadLeavesItsPortWhereOnTheTimelineItLeft) {
+    constexpr int kBlocksAhead = 8;
+    ScheduleHost host(Timeline::rolling);
+    Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+    Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+    constexpr int kHeldKey = 40;
+    sender.score.push_back({noteOn(0, kHeldKey), kSongStart});
+    for (int i = 0; i < 40; ++i) {
+        const int64_t at = kSongStart + i * kCycle + 1;
+        sender.score.push_back({noteOn(0, 60 + i % 12), at});
+        sender.score.push_back({noteOff(0, 60 + i % 12), at + kCycle / 2});
+    }
+    sender.score.push_back({noteOff(0, kHeldKey), kSongStart + 41 * kCycle});
+    std::mt19937 random(41);
+    rollTo(host, 4 * kCycle, Order::receiversFirst, random);
+    sender.fewestAhead = sender.mostAhead = kBlocksAhead;
+    rollTo(host, kSongStart + 20 * kCycle, Order::receiversFirst, random);
+    const int64_t leftAt = sender.played;
+    ASSERT_GT(leftAt, host.now() + kCycle) << "the sender is ahead when it leaves";
+    sender.instance->setParameter(kPort, static_cast<float>(kRoutedPort + 1) * 0.125f);
+    rollTo(host, endOf(sender), Order::receiversFirst, random);
+
+    std::vector<Timed> expected;
+    for (const Timed& given : sender.given) {
+        if (given.at < leftAt) expected.push_back({given.event, given.at + kCycle});
+    }
+    expected.push_back({noteOff(0, kHeldKey), leftAt + kCycle});
+    ASSERT_EQ(receiver.handedBack.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(receiver.handedBack[i].event.midiData[1], expected[i].event.midiData[1]) << "event " << i;
+        EXPECT_EQ(receiver.handedBack[i].at, expected[i].at) << "event " << i;
+    }
+    EXPECT_EQ(receiver.ear.fault, "");
+    EXPECT_EQ(receiver.ear.stillSounding(), 0);
+}
+
 }  // namespace
 }  // namespace brinmesh::testing

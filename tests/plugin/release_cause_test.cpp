@@ -42,6 +42,8 @@ class SenderChange;
 struct Change {
     const char* name;
     std::function<void(SenderChange&, HostedInstance&)> apply;
+    // Whether the host runs the instance's blocks afterwards.
+    bool keepsRunning;
     friend void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
 };
 
@@ -55,11 +57,11 @@ protected:
         padSender = &make(kSend, 0);
         other = &make(kSend, 0);
         receiver = &make(kReceive, 0);
-        cycle(*padSender, {noteOn(0, 60)}, {other, receiver});
+        cycle(*padSender, {noteOn(0, 60), controller(0, 64, 127)}, {other, receiver});
         cycle(*padSender, {}, {other, receiver});
-        ASSERT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x90, 60, 100}}));
+        ASSERT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x90, 60, 100}, {0xB0, 64, 127}}));
     }
-    // Blocks of the receiver with the pad's sender running, if it still runs.
+    // Blocks of the receiver with the pad's sender running, if the host still runs it.
     void runOn(bool padSenderRuns) {
         for (int i = 0; i < 4; ++i) {
             if (padSenderRuns) padSender->processReplacing(kBlock);
@@ -80,21 +82,23 @@ TEST_P(SenderChange, OnAnotherSenderLeavesThePadSoundingUntilItsOwnSenderLetsGo)
     EXPECT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x80, 60, 0}}));
 }
 
-TEST_P(SenderChange, OnThePadsOwnSenderEndsThePadOnce) {
+TEST_P(SenderChange, OnThePadsOwnSenderEndsThePadOnceAndLiftsItsPedal) {
     if (std::string(GetParam().name) == "NewInstance") GTEST_SKIP() << "a new instance is nobody's sender";
     GetParam().apply(*this, *padSender);
-    runOn(false);
-    EXPECT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x80, 60, 0}}));
+    runOn(GetParam().keepsRunning);
+    EXPECT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x80, 60, 0}, {0xB0, 64, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SenderChange,
     ::testing::Values(
-        Change{"MovesToAnotherPort", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kPort, 0.125f); }},
-        Change{"SwitchesToReceive", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kMode, 1.0f); }},
-        Change{"IsBypassed", [](SenderChange&, HostedInstance& sender) { sender.suspend(); }},
-        Change{"IsDeleted", [](SenderChange& test, HostedInstance& sender) { test.closeInstance(sender); }},
-        Change{"NewInstance", [](SenderChange& test, HostedInstance&) { test.insertInstance(); }}),
+        Change{"MovesToAnotherPort", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kPort, 0.125f); },
+               true},
+        Change{"SwitchesToReceive", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kMode, 1.0f); },
+               true},
+        Change{"IsBypassed", [](SenderChange&, HostedInstance& sender) { sender.suspend(); }, false},
+        Change{"IsDeleted", [](SenderChange& test, HostedInstance& sender) { test.closeInstance(sender); }, false},
+        Change{"NewInstance", [](SenderChange& test, HostedInstance&) { test.insertInstance(); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReleaseCauseTest, ThruOffOnAReceiverEndsOnlyItsOwnTracksNotesAndDropsNothingRouted) {
@@ -236,7 +240,7 @@ TEST_F(ReleaseCauseTest, ASenderThatGoesLiftsItsPedalAndCentresItsBendLeavingOth
     EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0xB0, 64, 0}, {0xE0, 0, 64}}));
 }
 
-TEST_F(ReleaseCauseTest, APedalLeftDownByAnotherSenderSinceIsNotLifted) {
+TEST_F(ReleaseCauseTest, APedalPressedByAnotherSenderSinceIsNotLiftedWhenTheFirstGoes) {
     HostedInstance& leaving = make(kSend, 5);
     HostedInstance& staying = make(kSend, 5);
     HostedInstance& receiver = make(kReceive, 5);
@@ -244,7 +248,7 @@ TEST_F(ReleaseCauseTest, APedalLeftDownByAnotherSenderSinceIsNotLifted) {
     cycle(staying, {controller(0, 64, 100)}, {&leaving, &receiver});
     cycle(staying, {}, {&receiver});
     receiver.takeMidiOut();
-    leaving.setParameter(kPort, 0.0f);
+    leaving.suspend();
     runBlocks(3, {&staying, &receiver});
     EXPECT_TRUE(receiver.takeMidiOut().empty());
 }
