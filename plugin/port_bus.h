@@ -13,7 +13,7 @@
 // carry the ring generation they were meant for, so a slot whose instance
 // left or moved never takes what was meant for its past. (A departure may
 // reach a receiver that moves at that moment: it then ends at most what that
-// sender sends it in its first block on the new port.)
+// sender, if it is back, sends it in its first block on the new port.)
 #pragma once
 
 #include <atomic>
@@ -57,7 +57,7 @@ public:
     void leaveReceivers(int32_t port, int32_t slot);
 
     // [any thread] Wait-free: the sender in `sender` no longer plays to the
-    // receivers of `port` (it moved, became a receiver, was suspended or
+    // receivers of `port` and runs no block to say so (it was suspended or
     // closed): at its next block each of them ends what that sender sent it.
     void announceDeparture(int32_t port, int32_t sender);
     // [audio thread of the slot's instance] Wait-free: the senders (bit s - 1
