@@ -17,7 +17,13 @@ namespace brinmesh {
 
 class HeldControls {
 public:
-    // An event the instance passed on to where this table follows.
+    // Whether an event of this kind (status high nibble) and first data byte
+    // changes what the table keeps: most events, to be passed quickly, do not.
+    static bool concerns(uint8_t kind, uint8_t data1) {
+        return kind == kPitchBend || (kind == kControlChange && (data1 == kSustainPedal || data1 == kResetAllControllers));
+    }
+
+    // An event that concerns the table, passed on to where it follows.
     void passed(const vst2::VstMidiEvent& event, NoteSource source) {
         const uint8_t status = midiByte(event, 0);
         Channel& channel = channels[status & 0x0F];
@@ -26,10 +32,10 @@ public:
         if ((status & 0xF0) == kPitchBend) {
             channel.bent = data1 != (kBendCentre & 0x7F) || data2 != (kBendCentre >> 7);
             channel.bentBy = source;
-        } else if ((status & 0xF0) == kControlChange && data1 == kSustainPedal) {
+        } else if (data1 == kSustainPedal) {
             channel.pedalDown = data2 >= kPedalDownFrom;
             channel.pedalBy = source;
-        } else if ((status & 0xF0) == kControlChange && data1 == kResetAllControllers) {
+        } else {
             channel = Channel{};
         }
     }

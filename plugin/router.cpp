@@ -287,8 +287,10 @@ void VSTPlugin::takeInputEvent(const vst2::VstMidiEvent& event, NoteSource sourc
     } else if (roomFor(1)) {
         pushOutput(event);
         if (kind == kControlChange && (note == kAllNotesOff || note == kAllSoundOff)) heldNotes.forgetChannel(channel);
-        if (ownHostHears()) heldControls.passed(event, source);
-        if (block.mode == Send) sentControls.passed(event, source);
+        if (HeldControls::concerns(kind, static_cast<uint8_t>(note))) {
+            if (ownHostHears()) heldControls.passed(event, source);
+            if (block.mode == Send) sentControls.passed(event, source);
+        }
     } else {
         countDrop();
     }
