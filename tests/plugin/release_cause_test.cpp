@@ -82,24 +82,28 @@ TEST_P(SenderChange, OnAnotherSenderLeavesThePadSoundingUntilItsOwnSenderLetsGo)
     EXPECT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x80, 60, 0}}));
 }
 
-TEST_P(SenderChange, OnThePadsOwnSenderEndsThePadOnceAndLiftsItsPedal) {
-    if (std::string(GetParam().name) == "NewInstance") GTEST_SKIP() << "a new instance is nobody's sender";
+class OwnSenderChange : public SenderChange {};
+
+TEST_P(OwnSenderChange, OnThePadsOwnSenderEndsThePadOnceAndLiftsItsPedal) {
     GetParam().apply(*this, *padSender);
     runOn(GetParam().keepsRunning);
     EXPECT_EQ(bytesOf(receiver->takeMidiOut()), (Bytes{{0x80, 60, 0}, {0xB0, 64, 0}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, SenderChange,
-    ::testing::Values(
-        Change{"MovesToAnotherPort", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kPort, 0.125f); },
-               true},
-        Change{"SwitchesToReceive", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kMode, 1.0f); },
-               true},
-        Change{"IsBypassed", [](SenderChange&, HostedInstance& sender) { sender.suspend(); }, false},
-        Change{"IsDeleted", [](SenderChange& test, HostedInstance& sender) { test.closeInstance(sender); }, false},
-        Change{"NewInstance", [](SenderChange& test, HostedInstance&) { test.insertInstance(); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const Change kSenderChanges[] = {
+    {"MovesToAnotherPort", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kPort, 0.125f); }, true},
+    {"SwitchesToReceive", [](SenderChange&, HostedInstance& sender) { sender.setParameter(kMode, 1.0f); }, true},
+    {"IsBypassed", [](SenderChange&, HostedInstance& sender) { sender.suspend(); }, false},
+    {"IsDeleted", [](SenderChange& test, HostedInstance& sender) { test.closeInstance(sender); }, false},
+};
+const Change kNewInstance{"NewInstance", [](SenderChange& test, HostedInstance&) { test.insertInstance(); }, true};
+
+INSTANTIATE_TEST_SUITE_P(Changes, SenderChange,
+                         ::testing::Values(kSenderChanges[0], kSenderChanges[1], kSenderChanges[2], kSenderChanges[3],
+                                           kNewInstance),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, OwnSenderChange, ::testing::ValuesIn(kSenderChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReleaseCauseTest, ThruOffOnAReceiverEndsOnlyItsOwnTracksNotesAndDropsNothingRouted) {
     HostedInstance& sender = make(kSend, 2);
