@@ -67,12 +67,15 @@ void PortBus::leaveReceivers(int32_t port, int32_t slot) {
     inputRing(slot).retire();
 }
 
-void PortBus::announceDeparture(int32_t port, int32_t sender) {
-    ReceiverTarget targets[ReceiverList::kCapacity];
-    const int32_t count = receiverLists[port].read(targets);
-    for (int32_t i = 0; i < count; ++i) {
-        if (targets[i].slot == sender) continue;
-        departures[targets[i].slot - 1].fetch_or(senderBit(static_cast<NoteSource>(sender)), std::memory_order_release);
+void PortBus::announceDeparture(int32_t sender) {
+    for (const ReceiverList& list : receiverLists) {
+        ReceiverTarget targets[ReceiverList::kCapacity];
+        const int32_t count = list.read(targets);
+        for (int32_t i = 0; i < count; ++i) {
+            if (targets[i].slot == sender) continue;
+            departures[targets[i].slot - 1].fetch_or(senderBit(static_cast<NoteSource>(sender)),
+                                                     std::memory_order_release);
+        }
     }
 }
 

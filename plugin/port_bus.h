@@ -56,10 +56,12 @@ public:
     // The slot's ring refuses writes meant for the old membership from here on.
     void leaveReceivers(int32_t port, int32_t slot);
 
-    // [any thread] Wait-free: the sender in `sender` no longer plays to the
-    // receivers of `port` and runs no block to say so (it was suspended or
-    // closed): at its next block each of them ends what that sender sent it.
-    void announceDeparture(int32_t port, int32_t sender);
+    // [any thread] Wait-free: the sender in `sender` runs no block to end
+    // what it sent (it was suspended or closed): at its next block every
+    // receiver ends what that sender sent it. Every port's receivers are
+    // told, as a sender that moved may not have run since to end what it
+    // sent on the port it left.
+    void announceDeparture(int32_t sender);
     // [audio thread of the slot's instance] Wait-free: the senders (bit s - 1
     // for slot s) that went away since the last call.
     uint64_t takeDepartures(int32_t slot) {

@@ -83,9 +83,6 @@ void VSTPlugin::routeInput(int32_t frames) {
     if (block.discardRequested) {
         discarding = true;
         discardStamp = discardBefore.load(std::memory_order_acquire);
-        // The receivers released everything when this instance was suspended:
-        // a note-off sent them now could only cut a note someone else plays.
-        deliveredTo = 0;
     }
     if (block.releaseRequested) {
         // It left the port it received on: what it was sent there is not played.
@@ -343,10 +340,15 @@ void VSTPlugin::routeOutput() {
         inputLost = false;
     }
     reportActivity(OutputStage, foundReceivers || handedToHost);
-    // Receivers learn how far this sender got even when it sent nothing.
+    // Receivers learn how far this sender got even when it sent nothing. One
+    // that stops sending says it got nowhere: were it to send again, its
+    // receivers would otherwise wait for it as late as it was when it stopped.
     if (block.mode == Send && (timeline.rolling() || progressPublished)) {
         bus.progress(slot).publish(timeline.progress());
         progressPublished = timeline.rolling();
+    } else if (progressPublished) {
+        bus.progress(slot).publish(RunOrigin{});
+        progressPublished = false;
     }
 }
 
@@ -366,11 +368,22 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
         deliveredTo |= uint64_t{1} << (targets[i].slot - 1);
         deliveredGeneration[targets[i].slot - 1] = targets[i].generation;
     }
-    if (receiverCount > 0) deliveredPort = block.port;
+    if (receiverCount > 0) {
+        deliveredPort = block.port;
+        // The events go out in order of offset: the last is the latest.
+        lastSentCycle = cycle;
+        lastSentOffset = events[count - 1].deltaFrames;
+    }
     return receiverCount;
 }
 
 void VSTPlugin::releaseEverything(int32_t cycleOffset) {
+    // The receivers count the cycles of the port the notes went out on, which
+    // a port change has just left; there a release made at the start of a
+    // block may fall in the cycle the notes were sent in, and must not come
+    // before the last of them.
+    const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort, timeline.rolling()).now();
+    if (theirCycle == lastSentCycle) cycleOffset = std::max(cycleOffset, lastSentOffset);
     uint32_t peerCount = 0;
     heldNotes.releaseAll([this, &peerCount, cycleOffset](int32_t channel, int32_t note, bool ownHostHeard) {
         vst2::VstMidiEvent noteOff = makeNoteOff(channel, note);
@@ -384,9 +397,6 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
         peerBatch[peerCount++] = undo;
     });
     placement.releasedAll();
-    // The receivers count the cycles of the port the notes went out on, which
-    // a port change has just left.
-    const uint32_t theirCycle = deliveredPort == block.port ? cycle : bus.cycles(deliveredPort, timeline.rolling()).now();
     const RunOrigin origin = timeline.origin(theirCycle, slot, blockStart);
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
         const int32_t index = std::countr_zero(remaining);

@@ -73,11 +73,8 @@ VSTPlugin::~VSTPlugin() {
     const Settings place = settings.applied();
     // The host runs no more blocks of this instance, so the receivers it
     // played to end what it sent them themselves.
-    if (place.mode == Send) {
-        bus.announceDeparture(place.port, slot);
-    } else {
-        bus.leaveReceivers(place.port, slot);
-    }
+    bus.announceDeparture(slot);
+    if (place.mode == Receive) bus.leaveReceivers(place.port, slot);
     std::lock_guard<std::mutex> lock(bus.registrationGuard());
     bus.removeInstance(slot);
 }
@@ -86,7 +83,7 @@ void VSTPlugin::suspend() {
     // Its receivers end what it sent them at once; this instance releases to
     // its own host at its next block, and drops what it was sent meanwhile.
     suspended = true;
-    announceDepartureAsSender();
+    bus.announceDeparture(slot);
     discardInputUpToNow();
 }
 
@@ -95,16 +92,11 @@ void VSTPlugin::resume() {
     // may already be in the cycle it will start in. A resume without a
     // suspend starts over all the same: its receivers end what it sent them.
     if (hasRun.load(std::memory_order_acquire)) {
-        if (!suspended) announceDepartureAsSender();
+        if (!suspended) bus.announceDeparture(slot);
         discardInputUpToNow();
     }
     suspended = false;
     wantEvents(1);
-}
-
-void VSTPlugin::announceDepartureAsSender() {
-    const Settings place = settings.applied();
-    if (place.mode == Send) bus.announceDeparture(place.port, slot);
 }
 
 void VSTPlugin::setBlockSize(int32_t frames) {

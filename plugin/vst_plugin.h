@@ -91,8 +91,6 @@ private:
     void applySettings();
     void moveOnBus(const Settings& from, const Settings& to);
     void discardInputUpToNow();
-    // Its receivers end what it sent them, if it is a sender.
-    void announceDepartureAsSender();
     void postEditorUpdate();
 
     // Audio side, all [audio thread], wait-free.
@@ -231,6 +229,9 @@ private:
     uint64_t deliveredTo = 0;
     uint32_t deliveredGeneration[ReceiverList::kCapacity]{};
     int32_t deliveredPort = 0;
+    // The cycle of its port's clock and the offset in it of the latest event it sent.
+    uint32_t lastSentCycle = 0;
+    int32_t lastSentOffset = 0;
     HeldNoteTable heldNotes;
     // The pedals and bends the own host heard, and those a sender's receivers heard.
     HeldControls heldControls;

@@ -733,5 +733,26 @@ TEST_F(RollingSchedule, ASenderRenderedAheadLeavesItsPortWhereOnTheTimelineItLef
     EXPECT_EQ(receiver.ear.stillSounding(), 0);
 }
 
+// A sender that spent a while as a receiver and sends again is heard one
+// block later at once: where it had got before it stopped sending says
+// nothing of where it is now.
+TEST_F(RollingSchedule, ASenderBackFromAWhileAsAReceiverIsHeardOneBlockLater) {
+    ScheduleHost host(Timeline::rolling);
+    Track& sender = host.add(makeInstance(kSend, kRoutedPort, kCycle));
+    Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, kCycle));
+    std::mt19937 random(43);
+    rollTo(host, kSongStart, Order::receiversFirst, random);
+    sender.instance->setParameter(kMode, 1.0f);
+    rollTo(host, kSongStart + 40 * kCycle, Order::receiversFirst, random);
+    sender.instance->setParameter(kMode, 0.0f);
+    const int64_t at = host.now() + 10;
+    sender.score.push_back({noteOn(0, 60), at});
+    sender.score.push_back({noteOff(0, 60), at + kCycle});
+    rollTo(host, at + 8 * kCycle, Order::receiversFirst, random);
+    ASSERT_EQ(receiver.handedBack.size(), 2u);
+    EXPECT_EQ(receiver.handedBack[0].at, at + kCycle);
+    EXPECT_EQ(receiver.handedBack[1].at, at + 2 * kCycle);
+}
+
 }  // namespace
 }  // namespace brinmesh::testing

@@ -2,9 +2,11 @@
 // to a plug-in, GUI calls mid-cycle and uneven, skipped or split blocks included,
 // and on a rolling timeline loops, locates and tracks rendered ahead of the
 // others: every host output stays balanced, no note plays before a host
-// played it, and once every key is released nothing sounds.
+// played it, a note a sender holds sounds on at its receivers whatever other
+// instances do, and once every key is released nothing sounds.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -44,8 +46,10 @@ constexpr int kNotes = 12;
 // of the long cycle meets an early note-off of the short one.
 constexpr int32_t kAnnouncedBlockSize = 192;
 constexpr std::array<int32_t, 4> kCycleFrames{128, 128, 192, 192};
-// Cycles run after the release, enough for the one-cycle delay, merged short
-// cycles and two muted blocks to pass; the release waits for tracks ahead too.
+// Cycles run after the release, enough for the one-cycle delay and merged
+// short cycles to pass, with room to spare for a second process thread that
+// runs late; the release waits for tracks ahead too. A note that hangs never
+// ends, however long this is.
 constexpr int kCyclesAfterRelease = 6;
 constexpr float kSampleRate = 48000.0f;
 
@@ -66,6 +70,15 @@ constexpr double kLocateChance = 0.03;
 constexpr int64_t kLateAcrossAJump = static_cast<int64_t>(kSampleRate * 5 / 2);
 constexpr double kBurstChance = 0.08;
 constexpr int kMostLead = 8;
+// Hosts silence a channel with All Notes Off or All Sound Off now and then (at
+// a stop, a locate), while keys may still be down.
+constexpr double kSilenceChance = 0.005;
+// In most phrases one sender holds a pad, a key below those played at random,
+// from its first block to the phrase's end; a while in, other senders strike
+// the same key too, and let go of it at random.
+constexpr double kPadChance = 0.7;
+constexpr int kPadNote = kLowestNote - 12;
+constexpr int kPadSharedAfter = 8;
 
 constexpr int keyOf(int channel, int note) { return channel * 128 + note; }
 int keyOf(const vst2::VstMidiEvent& event) { return keyOf(event.midiData[0] & 0x0F, event.midiData[1] & 0x7F); }
@@ -89,7 +102,8 @@ std::string describe(const vst2::VstMidiEvent& event) {
         case 0x80: text << "off "; break;
         default: text << "cc" << data1 << ' '; break;
     }
-    if ((status & 0xE0) == 0x80) text << (status & 0x0F) << '/' << data1;
+    text << (status & 0x0F);
+    if ((status & 0xE0) == 0x80) text << '/' << data1;
     text << '@' << event.deltaFrames;
     return text.str();
 }
@@ -151,6 +165,11 @@ private:
 
 class NoteBalanceProperty : public PluginTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
+    // A receiver heard the pad's sender strike it while on its port and so
+    // must sound it to the phrase's end, unless something excuses it: a
+    // change of its own, or All Notes Off or All Sound Off on its channel.
+    enum class PadWatch { unheard, heard, excused };
+
     struct Track {
         std::string name;
         HostedInstance* instance = nullptr;
@@ -176,8 +195,28 @@ protected:
         // The latest cycle the host has run the track's blocks for: a later
         // one than the current while the track is ahead of the others.
         int playedThrough = 0;
+        // The phrase's pad: whether the host still has to strike it, what this
+        // receiver heard of it (and whether it ended with everything else the
+        // receiver sounded), and the input the instance had lost before the
+        // phrase.
+        bool strikesPad = false;
+        PadWatch padWatch = PadWatch::unheard;
+        int padHeardIn = -1;
+        int padEndedIn = -1;
+        bool padEndedWithAll = false;
+        uint64_t lostBeforePhrase = 0;
 
         bool sends() const { return !receive; }
+    };
+
+    // The key the pad's sender holds, where, one receiver sure to hear it to
+    // the end, and since when others strike the key too.
+    struct Pad {
+        Track* holder = nullptr;
+        Track* listener = nullptr;
+        int key = 0;
+        int port = 0;
+        int sharedFrom = INT_MAX;
     };
 
     // What the host does with one track for one cycle of its play.
@@ -268,7 +307,55 @@ protected:
             if (rolls()) track.heardNoteOns.emplace_back(soundOf(event), played + event.deltaFrames);
         }
         for (const auto& event : heard) track.heardLines.push_back(track.name + " heard " + describe(event));
+        if (pad) watchPad(track, heard);
         track.ear.hear(heard);
+    }
+
+    // Before others strike the pad too, a note-on of its key a receiver of
+    // its port hears is the holder's. Called before the ear hears the batch.
+    void watchPad(Track& track, const std::vector<vst2::VstMidiEvent>& heard) const {
+        for (const auto& event : heard) {
+            if (HostEar::silencesChannel(event)) {
+                if ((event.midiData[0] & 0x0F) == pad->key / 128 && track.padWatch == PadWatch::heard) {
+                    track.padWatch = PadWatch::excused;
+                }
+            } else if (keyOf(event) != pad->key) {
+                continue;
+            } else if (startsNote(event)) {
+                if (track.padWatch == PadWatch::unheard && track.receive && track.port == pad->port &&
+                    cycleIndex < pad->sharedFrom) {
+                    track.padWatch = PadWatch::heard;
+                    track.padHeardIn = cycleIndex;
+                }
+            } else if (endsNote(event) && track.padWatch == PadWatch::heard && track.padEndedIn < 0) {
+                track.padEndedIn = cycleIndex;
+                track.padEndedWithAll = releasesAll(track.ear, heard);
+            }
+        }
+    }
+
+    // An instance that lost input releases everything it holds, its
+    // note-offs opening its next batch.
+    static bool releasesAll(const HostEar& ear, const std::vector<vst2::VstMidiEvent>& batch) {
+        std::set<int> ended;
+        for (const auto& event : batch) {
+            if (!endsNote(event)) break;
+            ended.insert(keyOf(event));
+        }
+        for (int key = 0; key < static_cast<int>(ear.sounding.size()); ++key) {
+            if (ear.sounding[key] && ended.count(key) == 0) return false;
+        }
+        return true;
+    }
+
+    bool holdsPad(const Track& track) const { return pad && pad->holder == &track; }
+    bool keepsPlace(const Track& track) const { return pad && (pad->holder == &track || pad->listener == &track); }
+
+    // A change of the track's own ends what its instance sounds.
+    void excusePad(Track& track, const std::string& why) {
+        if (!pad || track.padWatch == PadWatch::excused) return;
+        if (track.padWatch == PadWatch::heard) note(track.name + " may lose the pad: " + why);
+        track.padWatch = PadWatch::excused;
     }
 
     // On the test's own thread: the log is not shared with the second process
@@ -341,6 +428,10 @@ protected:
             }
             events.back().deltaFrames = pick(frames);
         }
+        if (chance(kSilenceChance)) {
+            events.push_back(controller(pick(kChannels), chance(0.5) ? 123 : 120, 0));
+            events.back().deltaFrames = pick(frames);
+        }
         std::stable_sort(events.begin(), events.end(),
                          [](const auto& a, const auto& b) { return a.deltaFrames < b.deltaFrames; });
         for (const auto& event : events) {
@@ -360,6 +451,9 @@ protected:
     }
 
     void setSetting(Track& track, int32_t index, int value) {
+        if ((index == kMode && track.receive != (value != 0)) || (index == kPort && track.port != value)) {
+            excusePad(track, index == kMode ? "its mode changed" : "its port changed");
+        }
         if (index == kMode) track.receive = value != 0;
         if (index == kPort) track.port = value;
         if (index == kThru) track.thru = value != 0;
@@ -389,6 +483,7 @@ protected:
         const bool preset = chance(0.5);
         if (preset) chunk.pop_back();
         const int mode = pick(2), port = pick(kPorts), thru = pick(2);
+        if (track.receive != (mode != 0) || track.port != port) excusePad(track, "a chunk moved it");
         chunk[48] = static_cast<uint8_t>(mode);
         chunk[49] = static_cast<uint8_t>(port);
         chunk[50] = static_cast<uint8_t>(thru);
@@ -404,6 +499,8 @@ protected:
         listen(track, std::numeric_limits<int64_t>::max());
         logHeard(track);
         ASSERT_TRUE(track.ear.fault.empty()) << failureReport(track.name + " before its close: " + track.ear.fault);
+        excusePad(track, "closed");
+        track.strikesPad = false;
         close(*track.instance);
         track.instance = &createInstance();
         track.ear = HostEar{};
@@ -419,8 +516,13 @@ protected:
 
     // What the host's GUI thread does between two cycles.
     void actBetweenCycles() {
-        Track& track = tracks[pick(kTracks)];
         const int action = pick(16);
+        // The pad's sender and one of its receivers stay where they are through
+        // the phrase; their thru may change.
+        const bool changesThru = action >= 5 && action < 7;
+        Track* chosen = &tracks[pick(kTracks)];
+        while (keepsPlace(*chosen) && !changesThru) chosen = &tracks[pick(kTracks)];
+        Track& track = *chosen;
         if (action < 3) {
             changeSetting(track, kMode, pick(2));
             note(track.name + " mode -> " + settingsOf(track));
@@ -437,6 +539,7 @@ protected:
             restoreRandomChunk(track);
         } else if (action < 12) {
             if (track.suspendedCycles >= 0) return;
+            excusePad(track, "suspended");
             track.instance->suspend();
             track.suspendedCycles = pick(4);
             note(track.name + " suspended for " + std::to_string(track.suspendedCycles) + " cycles");
@@ -445,12 +548,13 @@ protected:
             std::vector<Track*> holding;
             for (Track& candidate : tracks) {
                 if (candidate.suspendedCycles < 0 && candidate.sends() && !candidate.keysDown.empty() &&
-                    hasReceiverOn(candidate.port, &candidate)) {
+                    hasReceiverOn(candidate.port, &candidate) && !keepsPlace(candidate)) {
                     holding.push_back(&candidate);
                 }
             }
             Track* target = chance(0.8) && !holding.empty() ? pickFrom(holding) : &track;
             if (target->suspendedCycles >= 0) return;
+            excusePad(*target, "resumed again");
             target->instance->resume();
             note(target->name + " resumed again without a suspend (" + settingsOf(*target) + ")");
         } else {
@@ -474,9 +578,12 @@ protected:
         plan << track.name << " " << settingsOf(track);
         if (cycle != cycleIndex) plan << " for c" << cycle;
         const bool plays = chance(track.keysDown.empty() ? 0.45 : 0.7);
-        if (chance(0.03)) {
+        // The pad's listener runs every block: what waits for a skipped one
+        // may go stale, and that releases everything, the pad too.
+        const bool listens = pad && pad->listener == &track;
+        if (!listens && chance(0.03)) {
             plan << " skipped";
-        } else if (chance(0.03)) {
+        } else if (!listens && chance(0.03)) {
             turn.batches.push_back(playKeys(track, frames));
             plan << " events but no block:";
         } else if (frames > 1 && chance(0.06)) {
@@ -492,6 +599,7 @@ protected:
             }
             turn.accumulating = chance(0.25);
         }
+        if (track.strikesPad && !turn.batches.empty()) strikePad(track, turn.batches.front());
         for (const auto& batch : turn.batches) {
             plan << " [";
             for (const auto& event : batch) plan << " " << describe(event);
@@ -500,6 +608,99 @@ protected:
         turn.plan = plan.str();
         handOver(turn);
         return turn;
+    }
+
+    // At offset 0, first in its batch, so the batch stays in order of offset.
+    void strikePad(Track& track, std::vector<vst2::VstMidiEvent>& batch) {
+        batch.insert(batch.begin(), noteOn(pad->key / 128, pad->key % 128, 1 + pick(127)));
+        track.strikesPad = false;
+        track.keysEverPlayed.insert(pad->key);
+        // The holder's keyboard never lets go of it before the phrase's end.
+        if (!holdsPad(track)) track.keysDown.insert(pad->key);
+    }
+
+    // What an instance lost of its input, which makes it release everything:
+    // events dropped, and while the timeline stands or is absent, events that
+    // waited through cycles it did not run in. On a rolling timeline nothing
+    // goes stale that way, and a departed sender's waiting events, counted
+    // as stale too, end nothing else.
+    uint64_t lostBy(HostedInstance& instance) const {
+        const RouteStats stats = statsOf(instance);
+        return stats.inputRingDrops + stats.outputDrops + (rolls() ? 0 : stats.staleDiscards);
+    }
+
+    // Preferably a sender with receivers holds the phrase's pad; without one
+    // another track becomes its receiver.
+    void beginPhrase() {
+        pad.reset();
+        for (Track& track : tracks) {
+            track.strikesPad = false;
+            track.padWatch = PadWatch::unheard;
+            track.padHeardIn = -1;
+            track.padEndedIn = -1;
+            track.padEndedWithAll = false;
+            track.lostBeforePhrase = lostBy(*track.instance);
+        }
+        if (!chance(kPadChance)) return;
+        std::vector<Track*> senders, heard;
+        for (Track& track : tracks) {
+            if (!track.sends()) continue;
+            senders.push_back(&track);
+            if (hasReceiverOn(track.port, &track)) heard.push_back(&track);
+        }
+        Track* holder = pickFrom(heard.empty() ? senders : heard);
+        if (holder == nullptr) return;
+        std::vector<Track*> receivers, others;
+        for (Track& track : tracks) {
+            if (&track == holder) continue;
+            others.push_back(&track);
+            if (track.receive && track.port == holder->port) receivers.push_back(&track);
+        }
+        Track* listener = pickFrom(receivers.empty() ? others : receivers);
+        if (!listener->receive || listener->port != holder->port) {
+            changeSetting(*listener, kMode, 1);
+            changeSetting(*listener, kPort, holder->port);
+            note(listener->name + " mode, port -> " + settingsOf(*listener));
+        }
+        const int channel = pick(kChannels);
+        pad = Pad{holder, listener, keyOf(channel, kPadNote), holder->port,
+                  cycleIndex + 1 + kPadSharedAfter + pick(kCyclesPerPhrase / 2)};
+        holder->strikesPad = true;
+        note(holder->name + " holds a pad, channel " + std::to_string(channel) + " note " + std::to_string(kPadNote) +
+             ", for " + listener->name + " and others; others strike it from c" + std::to_string(pad->sharedFrom));
+    }
+
+    void sharePad() {
+        for (Track& track : tracks) {
+            if (holdsPad(track) || !track.sends() || track.suspendedCycles >= 0 || !chance(0.6)) continue;
+            track.strikesPad = true;
+            note(track.name + " strikes the pad too (" + settingsOf(track) + ")");
+        }
+    }
+
+    // Whoever else struck the pad, let go of it, came, went or changed, a
+    // receiver that heard its holder strike it and had no cause of its own to
+    // lose it sounds it still.
+    void checkPad() {
+        if (!pad) return;
+        Track& holder = *pad->holder;
+        if (lostBy(*holder.instance) != holder.lostBeforePhrase) {
+            note("the pad's sender lost input: its receivers may lose the pad");
+            pad.reset();
+            return;
+        }
+        for (Track& track : tracks) {
+            if (track.padWatch != PadWatch::heard || (track.padEndedIn < 0 && track.ear.sounding[pad->key])) continue;
+            if (track.padEndedWithAll && lostBy(*track.instance) != track.lostBeforePhrase) {
+                note(track.name + " lost input and released everything, the pad too");
+                continue;
+            }
+            ADD_FAILURE() << failureReport(track.name + " (" + settingsOf(track) + ") heard the pad " + holder.name +
+                                               " holds from c" + std::to_string(track.padHeardIn) +
+                                               " and no longer sounds it; nothing of its own ended it",
+                                           track.padEndedIn);
+        }
+        pad.reset();
     }
 
     bool rolls() const { return timeline == Timeline::rolling || timeline == Timeline::looping; }
@@ -626,6 +827,7 @@ protected:
 
     void playCycle(double actionChance) {
         ++cycleIndex;
+        if (pad && cycleIndex == pad->sharedFrom) sharePad();
         while (chance(actionChance)) {
             actBetweenCycles();
             if (HasFatalFailure()) return;
@@ -648,6 +850,7 @@ protected:
             if (Turn* turn = pickFrom(playing)) {
                 std::pair<int32_t, int> setting = randomSetting();
                 if (turn->track->sends() && !turn->track->thru && chance(0.7)) setting = {kMode, 1};
+                if (keepsPlace(*turn->track)) setting = {kThru, !turn->track->thru};
                 setSetting(*turn->track, setting.first, setting.second);
                 turn->settingBetweenEventsAndProcess = setting;
                 const char* name = setting.first == kMode ? "mode" : setting.first == kPort ? "port" : "thru";
@@ -663,7 +866,10 @@ protected:
         if (chance(0.1)) {
             std::vector<Turn*> senders, sounding;
             for (Turn& turn : turns) {
-                if (turn.blocks.empty() || turn.settingBetweenEventsAndProcess || !turn.track->sends()) continue;
+                if (turn.blocks.empty() || turn.settingBetweenEventsAndProcess || !turn.track->sends() ||
+                    keepsPlace(*turn.track)) {
+                    continue;
+                }
                 senders.push_back(&turn);
                 if (startsANote(turn) && hasReceiverOn(turn.track->port, turn.track)) sounding.push_back(&turn);
             }
@@ -696,6 +902,7 @@ protected:
                 logHeard(*turn.track);
                 if (&turn != guiTarget) continue;
                 Track& track = *turn.track;
+                if (guiCall != GuiCall::None) excusePad(track, "suspended or closed");
                 switch (guiCall) {
                     case GuiCall::Suspend:
                         track.instance->suspend();
@@ -758,8 +965,11 @@ protected:
         // that for a while after (the most it needed lately, which may be an
         // earlier phrase's lead, and what a sender's progress told it, which
         // may be four of its longest blocks staler), so the note-offs may come
-        // that much later again.
-        const int64_t acrossAJump = jumpedInPhrase && longestLead > 0 ? kLateAcrossAJump : 0;
+        // that much later again. Skipped blocks leave a receiver late in the
+        // same way, so a loop or a locate may be misread with no track ahead
+        // too; and a note held through the phrase (a pad) keeps its sender's
+        // events late to the phrase's end.
+        const int64_t acrossAJump = jumpedInPhrase ? kLateAcrossAJump : 0;
         const int64_t stalerProgress = longestLead > 0 ? 5 * kAnnouncedBlockSize : 0;
         int64_t lateBy = longestLead + acrossAJump + stalerProgress;
         std::set<const Track*> holding;
@@ -844,6 +1054,7 @@ protected:
     bool jumpedInPhrase = false;
     // The first frame of play at which a host played each sound (soundOf).
     std::map<int, int64_t> firstPlayed;
+    std::optional<Pad> pad;
     std::vector<std::string> sessionLog;
 };
 
@@ -851,10 +1062,12 @@ TEST_P(NoteBalanceProperty, EveryHostOutputStaysBalancedAndFallsSilentOnceEveryK
     for (int phrase = 0; phrase < kPhrases; ++phrase) {
         // Calm phrases leave a fault standing until the release; busy ones provoke more.
         const double actionChance = std::array<double, 3>{0.1, 0.25, 0.5}[static_cast<size_t>(pick(3))];
+        beginPhrase();
         for (int i = 0; i < kCyclesPerPhrase; ++i) {
             playCycle(actionChance);
             if (HasFatalFailure()) return;
         }
+        checkPad();
         releaseEveryKey();
         if (HasFailure()) return;
     }
