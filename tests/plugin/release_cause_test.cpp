@@ -105,6 +105,32 @@ INSTANTIATE_TEST_SUITE_P(Changes, SenderChange,
 INSTANTIATE_TEST_SUITE_P(Changes, OwnSenderChange, ::testing::ValuesIn(kSenderChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The sender moves before its receiver has run in the cycle it played in:
+// its release falls in that cycle too, and must not come before the note.
+TEST_F(ReleaseCauseTest, ASendersReleaseNeverOvertakesItsLastNote) {
+    HostedInstance& sender = make(kSend, 1);
+    HostedInstance& receiver = make(kReceive, 1);
+    sender.sendEvents(std::vector{midi(0x90, 60, 100, 41)});
+    sender.processReplacing(kBlock);
+    sender.setParameter(kPort, 0.0f);
+    sender.processReplacing(kBlock);
+    runBlocks(3, {&receiver});
+    EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0x90, 60, 100}, {0x80, 60, 0}}));
+}
+
+// Restarted (resumed without a suspend) before it ran on its new port.
+TEST_F(ReleaseCauseTest, ASenderRestartedRightAfterItMovedEndsItsNotesOnThePortItLeft) {
+    HostedInstance& sender = make(kSend, 2);
+    HostedInstance& receiver = make(kReceive, 2);
+    cycle(sender, {noteOn(0, 60)}, {&receiver});
+    cycle(sender, {}, {&receiver});
+    receiver.takeMidiOut();
+    sender.setParameter(kPort, 3 * 0.125f);
+    sender.resume();
+    runBlocks(3, {&sender, &receiver});
+    EXPECT_EQ(bytesOf(receiver.takeMidiOut()), (Bytes{{0x80, 60, 0}}));
+}
+
 TEST_F(ReleaseCauseTest, ThruOffOnAReceiverEndsOnlyItsOwnTracksNotesAndDropsNothingRouted) {
     HostedInstance& sender = make(kSend, 2);
     HostedInstance& receiver = make(kReceive, 2, true);
