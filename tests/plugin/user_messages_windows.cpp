@@ -52,8 +52,12 @@ BOOL CALLBACK readAndCloseMessageBox(HWND window, LPARAM context) {
     return TRUE;
 }
 
-void forgetClosedBoxes(Watch& watch) {
+// Forgets the boxes that are gone, and tells those still there to close
+// again: under Wine, with many threads opening boxes at once, a box now and
+// then misses the first request and would keep its thread waiting for ever.
+void closeAgainOrForget(Watch& watch) {
     std::erase_if(watch.closing, [](HWND window) { return !IsWindow(window); });
+    for (HWND window : watch.closing) PostMessageA(window, WM_COMMAND, IDOK, 0);
 }
 
 }  // namespace
@@ -63,9 +67,9 @@ std::string captureUserMessages(const std::function<void()>& action) {
     Watch watch;
     std::thread watcher([&] {
         // A box the action opened keeps the action waiting, so every box has been closed once the action returns.
-        while (!done.load()) {
+        for (int pass = 0; !done.load(); ++pass) {
             EnumWindows(readAndCloseMessageBox, reinterpret_cast<LPARAM>(&watch));
-            forgetClosedBoxes(watch);
+            if (pass % 20 == 19) closeAgainOrForget(watch);
             Sleep(5);
         }
     });
