@@ -12,6 +12,7 @@ struct HostCall {
     intptr_t value;
     float opt;
     bool effectWasNull;  // true for calls made with no AEffect, as during the entry call
+    bool fromProcessing;  // made on a thread inside the host's processing (its audio thread)
 };
 
 }  // namespace brinmesh::host

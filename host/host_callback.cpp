@@ -47,7 +47,7 @@ intptr_t hostCallback(vst2::AEffect* effect, int32_t opcode, int32_t index, intp
                       float opt) {
     const CallbackDepthScope depth;
     HostContext* context = contextOf(effect);
-    if (context != nullptr) context->recorder.recordCall({opcode, index, value, opt, effect == nullptr});
+    if (context != nullptr) context->recorder.recordCall({opcode, index, value, opt, effect == nullptr, processLevel == kProcessLevelRealtime || processLevel == kProcessLevelOffline});
 
     switch (opcode) {
         case vst2::audioMasterVersion: return kHostVersion;

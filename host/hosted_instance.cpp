@@ -1,5 +1,7 @@
 #include "host/hosted_instance.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -49,6 +51,11 @@ HostedInstance::~HostedInstance() {
 vst2::AEffect& HostedInstance::effect() {
     if (aeffect == nullptr) throw std::logic_error("the plug-in instance is closed");
     return *aeffect;
+}
+
+int32_t HostedInstance::initialDelay() {
+    // The plug-in may change it from its audio thread while another reads it.
+    return std::atomic_ref<int32_t>(effect().initialDelay).load(std::memory_order_relaxed);
 }
 
 intptr_t HostedInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {

@@ -39,6 +39,9 @@ public:
 
     // [any thread] Throws std::logic_error after close().
     vst2::AEffect& effect();
+    // [any thread] The latency the plug-in reports (initialDelay), read as
+    // hosts do after a resume, a block or audioMasterIOChanged.
+    int32_t initialDelay();
     // [GUI thread, or the audio thread for opcodes the interface allows there] Throws after close().
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 

@@ -1,4 +1,4 @@
-// Mode, Port, Thru and Panic, the program and its name: the control side of
+// Mode, Port, Thru, Panic and Timing, the program and its name: the control side of
 // an instance. A parameter write from any thread, the audio thread included,
 // is a request that the writing thread applies at once without waiting (or
 // leaves to the thread applying already); nothing here takes a lock but the
@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/current_thread.h"
 #include "plugin/parameter_values.h"
 #include "plugin/port_bus.h"
 #include "plugin/thread_role.h"
+#include "plugin/timing_latency.h"
 #include "plugin/vst_plugin.h"
 #include "vst2/aeff_editor.h"
 #include "vst2/host_text.h"
@@ -16,7 +18,7 @@
 namespace brinmesh {
 namespace {
 
-constexpr const char* kParameterNames[VSTPlugin::kParameterCount] = {"Mode", "Port", "Thru", "Panic"};
+constexpr const char* kParameterNames[VSTPlugin::kParameterCount] = {"Mode", "Port", "Thru", "Panic", "Timing"};
 
 }  // namespace
 
@@ -28,6 +30,7 @@ void VSTPlugin::setParameter(int32_t index, float value) noexcept {
     if (index < 0 || index >= kParameterCount) return;
     requestParameter(index, value);
     applySettings();
+    tellHostOfLatency();
     notifyEditor(index);
 }
 
@@ -38,6 +41,7 @@ float VSTPlugin::getParameter(int32_t index) noexcept {
         case PortParameter: return valueOfPort(requested.port);
         case ThruParameter: return requested.thru ? 1.0f : 0.0f;
         case PanicParameter: return control.read().panicRequested ? 1.0f : 0.0f;
+        case TimingParameter: return requested.timing == InTime ? 1.0f : 0.0f;
         default: return -1.0f;
     }
 }
@@ -59,6 +63,14 @@ void VSTPlugin::getParameterDisplay(int32_t index, char* text) {
             break;
         case ThruParameter:
         case PanicParameter: display = switchedOn(value) ? "ON" : "OFF"; break;
+        case TimingParameter:
+            // Only a sender holds its MIDI back; a receiver plays what it is sent when it is due.
+            if (settings.requested().mode == Receive) {
+                display = "n/a";
+            } else {
+                display = switchedOn(value) ? "In time" : "Live";
+            }
+            break;
         default: break;
     }
     vst2::copyText(text, display, vst2::kMaxParameterTextLength);
@@ -75,13 +87,36 @@ void VSTPlugin::requestParameter(int32_t index, float value) {
         case PortParameter: settings.post([value](Settings& wanted) { wanted.port = portFromValue(value); }); break;
         case ThruParameter: settings.post([value](Settings& wanted) { wanted.thru = switchedOn(value); }); break;
         case PanicParameter: control.update([](RoutingState& state) { state.panicRequested = true; }); break;
+        case TimingParameter:
+            settings.post([value](Settings& wanted) { wanted.timing = switchedOn(value) ? InTime : Live; });
+            break;
         default: break;
     }
 }
 
 void VSTPlugin::applySettings() {
     settings.apply([this](const Settings& from, const Settings& to) { moveOnBus(from, to); });
+    updateLatency();
 }
+
+void VSTPlugin::updateLatency() {
+    const Settings applied = settings.applied();
+    const int32_t latency = timingLatency(applied.mode, applied.timing, blockSize);
+    if (reportedLatency.exchange(latency, std::memory_order_acq_rel) == latency) return;
+    setInitialDelay(latency);
+    // A host reads the latency when it resumes the instance; told only while it runs.
+    if (running.load(std::memory_order_acquire)) latencyUntold.store(true, std::memory_order_release);
+}
+
+void VSTPlugin::tellHostOfLatency() {
+    if (!latencyUntold.load(std::memory_order_acquire)) return;
+    // Only the thread the host made the instance on, its own thread, is
+    // sure not to be in the middle of audio, unless it runs blocks too.
+    if (platform::currentThreadKey() != creatingThread || blocksOnCreatingThread.load(std::memory_order_relaxed)) return;
+    if (latencyUntold.exchange(false, std::memory_order_acq_rel)) ioChanged();
+}
+
+void VSTPlugin::editorIdle() { tellHostOfLatency(); }
 
 void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
     // Mode before port: a change from (Send, 0) to (Receive, 5) makes the
@@ -133,6 +168,10 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
             state.thru = to.thru;
             if (!to.thru) state.ownTrackReleaseRequested = true;
         });
+    }
+    if (to.timing != from.timing) {
+        // Nothing is released: what waits leaves in order, whatever the latency.
+        control.update([&to](RoutingState& state) { state.timing = to.timing; });
     }
 }
 

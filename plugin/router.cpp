@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/current_thread.h"
 #include "plugin/midi_message.h"
 #include "plugin/port_bus.h"
 #include "plugin/thread_role.h"
+#include "plugin/timing_latency.h"
 #include "plugin/vst_plugin.h"
 
 namespace brinmesh {
@@ -62,6 +64,11 @@ void VSTPlugin::processReplacing(float** inputs, float** outputs, int32_t frames
 }
 
 void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool accumulate) {
+    // A host that runs blocks on the thread it made the instance on is not
+    // told of a latency change from there: it may be in the middle of audio.
+    if (!blocksOnCreatingThread.load(std::memory_order_relaxed) && platform::currentThreadKey() == creatingThread) {
+        blocksOnCreatingThread.store(true, std::memory_order_relaxed);
+    }
     routeInput(frames);
     for (int channel = 0; channel < 2 && inputs != nullptr && outputs != nullptr; ++channel) {
         const float* in = inputs[channel];
@@ -79,6 +86,7 @@ void VSTPlugin::runBlock(float** inputs, float** outputs, int32_t frames, bool a
 void VSTPlugin::routeInput(int32_t frames) {
     block = control.beginBlock();
     blockFrames = std::max(frames, 0);
+    blockLatency = timingLatency(block.mode, block.timing, blockSize);
     enterCycle();
     if (block.discardRequested) {
         discarding = true;
@@ -210,7 +218,18 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
         placement.place(origin, events, count, timeline, blockTimeline, timeline.recentBlock(), placedDue);
         scheduled = received.addPlaced(events, count, origin.sender, placedDue);
     } else {
-        scheduled = received.add(events, count, origin.sender, stamp, cycleStartOf(stamp));
+        // A sender in time gives its delay; one that was in time a moment
+        // ago may have events waiting that later ones must not overtake.
+        const int64_t sentBase = cycleStartOf(stamp);
+        const int64_t firstDue = sentBase + events[0].deltaFrames + routedDelay;
+        if (origin.latency > 0 || placement.placedBeyond(origin.sender, firstDue)) {
+            const int32_t delay = origin.latency > 0 ? origin.latency : routedDelay;
+            placement.placeByCycle(origin, events, count, sentBase, delay, placedDue);
+            scheduled = received.addPlaced(events, count, origin.sender, placedDue);
+        } else {
+            scheduled = received.add(events, count, origin.sender, stamp, sentBase);
+            placement.dueAt(origin.sender, sentBase + events[count - 1].deltaFrames + routedDelay);
+        }
     }
     if (scheduled < count) {
         countDrop(count - scheduled);
@@ -300,39 +319,23 @@ bool VSTPlugin::roomFor(uint32_t events) const {
 
 void VSTPlugin::routeOutput() {
     bool foundReceivers = false;
-    bool handedToHost = false;
     const uint32_t count = outputEvents.count();
-    if (count > 0) {
-        if (block.mode == Send) {
-            if (outputEvents.onlyOwnHost() == 0 && blockStart == 0) {
-                foundReceivers = sendToReceivers(outputEvents.data(), count) > 0;
-            } else {
-                // Receivers get offsets within the cycle, this block being a part of it.
-                uint32_t forReceivers = 0;
-                for (uint32_t i = 0; i < count; ++i) {
-                    if (outputEvents.ownHost(i) == OwnHost::OnlyOwnHost) continue;
-                    peerBatch[forReceivers] = outputEvents[i];
-                    peerBatch[forReceivers++].deltaFrames += blockStart;
-                }
-                foundReceivers = sendToReceivers(peerBatch, forReceivers) > 0;
+    if (count > 0 && block.mode == Send) {
+        if (outputEvents.onlyOwnHost() == 0 && blockStart == 0) {
+            foundReceivers = sendToReceivers(outputEvents.data(), count) > 0;
+        } else {
+            // Receivers get offsets within the cycle, this block being a part of it.
+            uint32_t forReceivers = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (outputEvents.ownHost(i) == OwnHost::OnlyOwnHost) continue;
+                peerBatch[forReceivers] = outputEvents[i];
+                peerBatch[forReceivers++].deltaFrames += blockStart;
             }
-        }
-        const bool toHost = block.mode == Receive || block.thru;
-        uint32_t batched = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            const OwnHost ownHost = outputEvents.ownHost(i);
-            if (ownHost == OwnHost::Always || ownHost == OwnHost::OnlyOwnHost || (ownHost == OwnHost::AsRouted && toHost)) {
-                hostBatchEvents[batched++] = outputEvents[i];
-            }
-        }
-        outputEvents.clear();
-        if (batched > 0) {
-            hostBatch.numEvents = static_cast<int32_t>(batched);
-            hostBatch.reserved = 0;
-            sendVstEventsToHost(reinterpret_cast<vst2::VstEvents*>(&hostBatch));
-            handedToHost = true;
+            foundReceivers = sendToReceivers(peerBatch, forReceivers) > 0;
         }
     }
+    const bool handedToHost = handToOwnHost(count);
+    outputEvents.clear();
 
     if (inputLost) {
         // After everything this block sent, so a receiver plays the note-offs after their notes.
@@ -352,6 +355,43 @@ void VSTPlugin::routeOutput() {
     }
 }
 
+bool VSTPlugin::handToOwnHost(uint32_t count) {
+    const bool toHost = block.mode == Receive || block.thru;
+    const bool delayed = blockLatency > 0 || !ownOutputDelay.empty();
+    uint32_t batched = 0;
+    bool handed = false;
+    const auto add = [this, &batched, &handed](const vst2::VstMidiEvent& event) {
+        addToHostBatch(event, batched);
+        handed = true;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const OwnHost ownHost = outputEvents.ownHost(i);
+        if (ownHost == OwnHost::Never || (ownHost == OwnHost::AsRouted && !toHost)) continue;
+        if (delayed) {
+            ownOutputDelay.push(outputEvents[i], blockTimeline + outputEvents[i].deltaFrames + blockLatency, add);
+        } else {
+            add(outputEvents[i]);
+        }
+    }
+    ownOutputDelay.takeDue(blockTimeline, blockFrames, add);
+    handOverHostBatch(batched);
+    return handed;
+}
+
+void VSTPlugin::addToHostBatch(const vst2::VstMidiEvent& event, uint32_t& batched) {
+    hostBatchEvents[batched++] = event;
+    // More than a batch holds leaves only when a full delay hands its oldest over early.
+    if (batched == kRingCapacity) handOverHostBatch(batched);
+}
+
+void VSTPlugin::handOverHostBatch(uint32_t& batched) {
+    if (batched == 0) return;
+    hostBatch.numEvents = static_cast<int32_t>(batched);
+    hostBatch.reserved = 0;
+    sendVstEventsToHost(reinterpret_cast<vst2::VstEvents*>(&hostBatch));
+    batched = 0;
+}
+
 void VSTPlugin::reportActivity(ActivityStage stage, bool active) {
     bool& wasActive = stageActive[stage];
     if (active || wasActive) notifyEditor(lampNotice(stage == InputStage ? MidiInLamp : MidiOutLamp, active));
@@ -362,7 +402,7 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
     if (count == 0) return 0;
     ReceiverTarget targets[ReceiverList::kCapacity];
     const int32_t receiverCount = bus.receivers(block.port).read(targets);
-    const RunOrigin origin = timeline.origin(cycle, slot, blockStart);
+    const RunOrigin origin = originOf(cycle);
     for (int32_t i = 0; i < receiverCount; ++i) {
         bus.inputRing(targets[i].slot).push(events, count, targets[i].generation, origin);
         deliveredTo |= uint64_t{1} << (targets[i].slot - 1);
@@ -375,6 +415,12 @@ int32_t VSTPlugin::sendToReceivers(const vst2::VstMidiEvent* events, uint32_t co
         lastSentOffset = events[count - 1].deltaFrames;
     }
     return receiverCount;
+}
+
+RunOrigin VSTPlugin::originOf(uint32_t theirCycle) const {
+    RunOrigin origin = timeline.origin(theirCycle, slot, blockStart);
+    origin.latency = blockLatency;
+    return origin;
 }
 
 void VSTPlugin::releaseEverything(int32_t cycleOffset) {
@@ -397,7 +443,7 @@ void VSTPlugin::releaseEverything(int32_t cycleOffset) {
         peerBatch[peerCount++] = undo;
     });
     placement.releasedAll();
-    const RunOrigin origin = timeline.origin(theirCycle, slot, blockStart);
+    const RunOrigin origin = originOf(theirCycle);
     for (uint64_t remaining = deliveredTo; remaining != 0; remaining &= remaining - 1) {
         const int32_t index = std::countr_zero(remaining);
         if (peerCount > 0) bus.inputRing(index + 1).push(peerBatch, peerCount, deliveredGeneration[index], origin);

@@ -1,5 +1,5 @@
 // One atomic word carrying what the control side tells an instance's audio
-// thread: where it is on the bus, thru, and the one-shot requests (release,
+// thread: where it is on the bus, thru, timing, and the one-shot requests (release,
 // the own track's release, panic, a release owed to the receivers it sent to,
 // discard input). A block reads the place and takes the requests in one step,
 // so it never sees a new port without the release that belongs to the old one.
@@ -16,6 +16,7 @@ struct RoutingState {
     PortMode mode = Send;
     int32_t port = 0;
     bool thru = false;
+    Timing timing = Live;
     // Everything held is released at the own host (the instance left the
     // port it received on).
     bool releaseRequested = false;
@@ -67,12 +68,14 @@ private:
     static constexpr uint32_t kPeerReleaseBit = 1u << 7;
     static constexpr uint32_t kDiscardBit = 1u << 8;
     static constexpr uint32_t kOwnTrackReleaseBit = 1u << 9;
+    static constexpr uint32_t kInTimeBit = 1u << 10;
 
     static uint32_t pack(const RoutingState& state) {
         return (state.mode == Receive ? kModeBit : 0) | (static_cast<uint32_t>(state.port & 7) << kPortShift) |
                (state.thru ? kThruBit : 0) | (state.releaseRequested ? kReleaseBit : 0) |
                (state.panicRequested ? kPanicBit : 0) | (state.peerReleaseRequested ? kPeerReleaseBit : 0) |
-               (state.discardRequested ? kDiscardBit : 0) | (state.ownTrackReleaseRequested ? kOwnTrackReleaseBit : 0);
+               (state.discardRequested ? kDiscardBit : 0) | (state.ownTrackReleaseRequested ? kOwnTrackReleaseBit : 0) |
+               (state.timing == InTime ? kInTimeBit : 0);
     }
 
     static RoutingState unpack(uint32_t bits) {
@@ -80,6 +83,7 @@ private:
         state.mode = (bits & kModeBit) != 0 ? Receive : Send;
         state.port = static_cast<int32_t>((bits >> kPortShift) & 7);
         state.thru = (bits & kThruBit) != 0;
+        state.timing = (bits & kInTimeBit) != 0 ? InTime : Live;
         state.releaseRequested = (bits & kReleaseBit) != 0;
         state.panicRequested = (bits & kPanicBit) != 0;
         state.peerReleaseRequested = (bits & kPeerReleaseBit) != 0;

@@ -1,5 +1,5 @@
-// Where a run of routed events comes from: its sender, the sender's cycle, and
-// where on the host's timeline the sender played it. Written by a Send
+// Where a run of routed events comes from: its sender, the sender's cycle,
+// where on the host's timeline the sender played it, and when it is due. Written by a Send
 // instance's audio thread with every run it hands a receiver's input ring,
 // read by the receiver's audio thread when it places the run. Plain data.
 #pragma once
@@ -21,6 +21,9 @@ struct RunOrigin {
     bool jumped = false;
     // How long the sender's blocks have lately been (its part of the delay).
     int32_t recentBlock = 0;
+    // A sender in time: the run is due exactly this long after where it was
+    // sent, its latency, which the host compensates. 0: Live, as soon as it can.
+    int32_t latency = 0;
     int64_t timelineStart = 0;
     int64_t jumpFrom = 0;
     int64_t jumpTo = 0;

@@ -1,4 +1,4 @@
-// An instance's settings (mode, port, thru) as the host and the editor last
+// An instance's settings (mode, port, thru, timing) as the host and the editor last
 // asked for them, and the settings its place on the bus has. Any thread posts
 // a request without waiting (the last one wins); whoever posts then applies
 // it, unless another thread is applying already, in which case that thread
@@ -19,6 +19,7 @@ struct Settings {
     PortMode mode = Send;
     int32_t port = 0;
     bool thru = false;
+    Timing timing = Live;
 
     bool operator==(const Settings&) const = default;
 };
@@ -73,10 +74,11 @@ private:
 
     static uint32_t pack(const Settings& settings) {
         return (settings.mode == Receive ? 1u : 0u) | (static_cast<uint32_t>(settings.port & 7) << 1) |
-               (settings.thru ? 1u << 4 : 0u);
+               (settings.thru ? 1u << 4 : 0u) | (settings.timing == InTime ? 1u << 5 : 0u);
     }
     static Settings unpack(uint32_t word) {
-        return Settings{(word & 1u) != 0 ? Receive : Send, static_cast<int32_t>((word >> 1) & 7), (word & (1u << 4)) != 0};
+        return Settings{(word & 1u) != 0 ? Receive : Send, static_cast<int32_t>((word >> 1) & 7), (word & (1u << 4)) != 0,
+                        (word & (1u << 5)) != 0 ? InTime : Live};
     }
 
     std::atomic<uint32_t> wanted{0};

@@ -1,6 +1,7 @@
 // Where a Receive instance plays what its senders played on the host's
 // timeline: an event sent at point t is due one block later in play order,
-// at t + the delay, on the receiver's own timeline. One already past is late,
+// at t + the delay, on the receiver's own timeline (a sender in time sets
+// the delay: its latency, which the host compensates). One already past is late,
 // and late as a whole: each sender's events move by one shift, which grows at
 // once when an event would otherwise be late and shrinks only while nothing
 // the sender played is sounding, and then no further than the most its
@@ -46,9 +47,10 @@ public:
             if (known) sender.placeOutOfLine(events, count, due);
             return;
         }
-        // One delay after it was sent, or now if that has passed, and never
-        // sooner than lately needed.
-        sender.neededNow = std::max({sender.neededNow, int64_t{delay}, int64_t{run.recentBlock}, -distance});
+        // One delay after it was sent (a sender in time says how long), or
+        // now if that has passed, and never sooner than lately needed.
+        const int64_t sentDelay = run.latency > 0 ? run.latency : std::max(delay, run.recentBlock);
+        sender.neededNow = std::max({sender.neededNow, sentDelay, -distance});
         const int64_t wanted = std::max(sender.neededNow, sender.neededBefore);
         if (!sender.placed || wanted > sender.shift || (sender.sounding == 0 && worthShortening(sender.shift, wanted))) {
             sender.shift = wanted;
@@ -62,6 +64,31 @@ public:
             sender.latestDue = due[i];
             sender.follow(events[i]);
         }
+    }
+
+    // [audio thread] Wait-free. A run of a sender placed by cycles (no
+    // timeline is shared): event i was sent at frame sentBase + its offset of
+    // the receiver's timeline and is due `delay` later, never before what the
+    // sender sent earlier.
+    void placeByCycle(const RunOrigin& run, const vst2::VstMidiEvent* events, uint32_t count, int64_t sentBase,
+                      int32_t delay, int64_t* due) {
+        Sender& sender = senders[run.sender >= 1 && run.sender <= kSenders ? run.sender - 1 : 0];
+        for (uint32_t i = 0; i < count; ++i) {
+            due[i] = std::max(sentBase + events[i].deltaFrames + delay, sender.latestDue);
+            sender.latestDue = due[i];
+            sender.follow(events[i]);
+        }
+    }
+
+    // [audio thread] Wait-free. Whether sender `slot` has placed something
+    // due after `frame`: what it sends now must not be due before that.
+    bool placedBeyond(int32_t slot, int64_t frame) const {
+        return slot >= 1 && slot <= kSenders && senders[slot - 1].latestDue > frame;
+    }
+
+    // [audio thread] Wait-free. Sender `slot` sent something due at `frame`.
+    void dueAt(int32_t slot, int64_t frame) {
+        if (slot >= 1 && slot <= kSenders) senders[slot - 1].latestDue = std::max(senders[slot - 1].latestDue, frame);
     }
 
     // [audio thread] Wait-free. Sender `slot` has got as far as `reached` on

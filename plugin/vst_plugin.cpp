@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/current_thread.h"
 #include "platform/message_box.h"
 #include "plugin/port_bus.h"
 #include "plugin/route_stats.h"
@@ -33,7 +34,7 @@ constexpr CapabilityAnswer kCapabilities[] = {
 }  // namespace
 
 VSTPlugin::VSTPlugin(vst2::HostCallback host, uint8_t* failed)
-    : AudioEffectX(host, 1, kParameterCount), bus(PortBus::instance()) {
+    : AudioEffectX(host, 1, kParameterCount), bus(PortBus::instance()), creatingThread(platform::currentThreadKey()) {
     thread_role::expectNotOnAudioPath("the constructor");
     static_assert(offsetof(HostBatch, events) == offsetof(vst2::VstEvents, events));
     vst2::copyText(program.name, "(default)", sizeof program.name);
@@ -83,6 +84,7 @@ void VSTPlugin::suspend() {
     // Its receivers end what it sent them at once; this instance releases to
     // its own host at its next block, and drops what it was sent meanwhile.
     suspended = true;
+    running.store(false, std::memory_order_release);
     bus.announceDeparture(slot);
     discardInputUpToNow();
 }
@@ -96,12 +98,18 @@ void VSTPlugin::resume() {
         discardInputUpToNow();
     }
     suspended = false;
+    // The host reads the latency as it turns the instance on: nothing to tell.
+    updateLatency();
+    latencyUntold.store(false, std::memory_order_release);
+    running.store(true, std::memory_order_release);
     wantEvents(1);
 }
 
 void VSTPlugin::setBlockSize(int32_t frames) {
     AudioEffectX::setBlockSize(frames);
     bus.blockSizeAnnounced();
+    updateLatency();
+    tellHostOfLatency();
 }
 
 void VSTPlugin::discardInputUpToNow() {

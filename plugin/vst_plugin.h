@@ -1,4 +1,4 @@
-// One Brinmesh instance: its program (mode, port, thru and name), its place
+// One Brinmesh instance: its program (mode, port, thru, timing and name), its place
 // on the port bus, and the router that moves its MIDI. Created by the entry
 // point, owned and destroyed by the host (effClose). All behaviour of an
 // instance is here; QorPlugin only adds the editor object.
@@ -13,6 +13,7 @@
 #include "plugin/held_controls.h"
 #include "plugin/held_note_table.h"
 #include "plugin/input_ring.h"
+#include "plugin/output_delay.h"
 #include "plugin/program_record.h"
 #include "plugin/received_schedule.h"
 #include "plugin/receiver_list.h"
@@ -29,12 +30,18 @@ namespace brinmesh {
 
 class PortBus;
 
-enum ParameterIndex : int32_t { ModeParameter = 0, PortParameter = 1, ThruParameter = 2, PanicParameter = 3 };
+enum ParameterIndex : int32_t {
+    ModeParameter = 0,
+    PortParameter = 1,
+    ThruParameter = 2,
+    PanicParameter = 3,
+    TimingParameter = 4
+};
 
 class VSTPlugin : public vst2::AudioEffectX {
 public:
     static constexpr uint32_t kRingCapacity = 256;
-    static constexpr int32_t kParameterCount = 4;
+    static constexpr int32_t kParameterCount = 5;
 
     // [host's creating thread] Sets *failed to 1 when the instance must not be used.
     VSTPlugin(vst2::HostCallback host, uint8_t* failed);
@@ -78,6 +85,9 @@ public:
     void copyPortTable(uint8_t* out);
     // [GUI thread] The editor says whether it is closed; notices wait while it is.
     void setEditorClosed(bool closed) { editorClosed.store(closed, std::memory_order_relaxed); }
+    // [GUI thread] The host's idle call for the editor: a latency change an
+    // audio thread made is told to the host from here.
+    void editorIdle() override;
 
 protected:
     // [any thread] Wait-free. Hands a notice index to the open editor; nothing without one.
@@ -92,6 +102,15 @@ private:
     void moveOnBus(const Settings& from, const Settings& to);
     void discardInputUpToNow();
     void postEditorUpdate();
+    // [any thread] Wait-free. Sets the latency the host reads (initialDelay)
+    // to what the applied settings and the announced block give, and notes
+    // that the host is to be told when it changed while the instance runs.
+    void updateLatency();
+    // [any thread] Tells the host of a latency change not yet told, when the
+    // calling thread is the host's own (the one that made the instance) and
+    // runs no blocks: hosts take audioMasterIOChanged there only. Else the
+    // next editor idle tells it.
+    void tellHostOfLatency();
 
     // Audio side, all [audio thread], wait-free.
     void runBlock(float** inputs, float** outputs, int32_t frames, bool accumulate);
@@ -104,6 +123,12 @@ private:
     int64_t cycleStartOf(uint32_t stamp) const;
     void routeOutput();
     void takeInputEvent(const vst2::VstMidiEvent& event, NoteSource source);
+    // The origin of what this block sends, for receivers counting `theirCycle`.
+    RunOrigin originOf(uint32_t theirCycle) const;
+    // Hands the own host this block's output, through the latency of a sender in time.
+    bool handToOwnHost(uint32_t count);
+    void addToHostBatch(const vst2::VstMidiEvent& event, uint32_t& batched);
+    void handOverHostBatch(uint32_t& batched);
     void takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count, const RunOrigin& origin);
     // Reads how far every sender of the port has got on the host's timeline.
     void expectSenders();
@@ -152,6 +177,15 @@ private:
 
     // Written by the control side, read and taken by the audio thread.
     RoutingControl control;
+    // The latency last set in initialDelay, and whether the host is yet to
+    // hear that it changed. Written by whichever thread applies settings.
+    std::atomic<int32_t> reportedLatency{0};
+    std::atomic<bool> latencyUntold{false};
+    // Between resume and suspend: a latency change is then told to the host.
+    std::atomic<bool> running{false};
+    const uint64_t creatingThread;
+    // Set by the audio thread once a block ran on the creating thread.
+    std::atomic<bool> blocksOnCreatingThread{false};
     // Runs sent up to this cycle are thrown away at the next block when a
     // discard is requested (suspend, resume).
     std::atomic<uint32_t> discardBefore{0};
@@ -178,6 +212,8 @@ private:
     int32_t blockStart = 0;
     int32_t blockFrames = 0;
     int32_t routedDelay = 0;
+    // How long what this block gives out waits: a Send instance in time's latency, else 0.
+    int32_t blockLatency = 0;
     // The instance's own timeline: the frames of every block it ran, and
     // where this block starts on it. Received events are due at frames of it.
     int64_t timelineFrames = 0;
@@ -223,6 +259,8 @@ private:
     uint32_t blockInputCount = 0;
     EventBuffer<kRingCapacity> outputEvents;
     EventBuffer<kRingCapacity> ownReleases;
+    // What a sender in time has handed its own host and the host is yet to hear.
+    OutputDelay ownOutputDelay;
     // The receivers this instance has sent to since its last release, with
     // the membership each had and their port: its release note-offs go to
     // them and no others.

@@ -86,10 +86,12 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         case effCanBeAutomated: return canParameterBeAutomated(index) ? 1 : 0;
         case effString2Parameter:
             return ptr != nullptr && string2parameter(index, static_cast<char*>(ptr)) ? 1 : 0;
+        case effEditIdle:
+            editorIdle();
+            return dispatchEditor(opcode, index, value, ptr, opt);
         case effEditGetRect:
         case effEditOpen:
         case effEditClose:
-        case effEditIdle:
         case effEditKeyDown:
         case effEditKeyUp:
         case effSetEditKnobMode: return dispatchEditor(opcode, index, value, ptr, opt);

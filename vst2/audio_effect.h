@@ -39,6 +39,8 @@ public:
     virtual void setBlockSize(int32_t frames) { blockSize = frames; }
     virtual void suspend() {}
     virtual void resume() {}
+    // [GUI thread] effEditIdle, before the editor's own idle.
+    virtual void editorIdle() {}
     virtual int32_t getChunk(void** /*data*/, bool /*isPreset*/) { return 0; }
     virtual int32_t setChunk(void* /*data*/, int32_t /*size*/, bool /*isPreset*/) { return 0; }
     virtual bool canParameterBeAutomated(int32_t index) { return index >= 0 && index < numParams; }

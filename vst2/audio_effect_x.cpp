@@ -1,5 +1,7 @@
 #include "vst2/audio_effect_x.h"
 
+#include <atomic>
+
 namespace vst2 {
 
 AudioEffectX::AudioEffectX(HostCallback host, int32_t programCount, int32_t paramCount)
@@ -47,6 +49,12 @@ void AudioEffectX::endEdit(int32_t index) {
 
 bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
     return audioMaster(&effect, audioMasterProcessEvents, 0, 0, events, 0.0f) == 1;
+}
+
+bool AudioEffectX::ioChanged() { return audioMaster(&effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f) != 0; }
+
+void AudioEffectX::setInitialDelay(int32_t frames) {
+    std::atomic_ref<int32_t>(effect.initialDelay).store(frames, std::memory_order_relaxed);
 }
 
 }  // namespace vst2

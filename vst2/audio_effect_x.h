@@ -44,6 +44,12 @@ protected:
     void wantEvents(int32_t filter = 1);
     // [audio thread] The batch is valid only during the call.
     bool sendVstEventsToHost(VstEvents* events);
+    // [any thread but the host's audio threads] The latency (initialDelay)
+    // or the inputs and outputs changed: the host reads them again.
+    bool ioChanged();
+    // Sets the latency the host reads, in frames. Hosts read the field from
+    // their own threads, so it is written as one atomic store.
+    void setInitialDelay(int32_t frames);
 };
 
 }  // namespace vst2

@@ -21,7 +21,8 @@ TEST_F(LifecycleTest, AnnouncesItselfAsAStereoSynthWithChunks) {
     EXPECT_EQ(effect.numInputs, 2);
     EXPECT_EQ(effect.numOutputs, 2);
     EXPECT_EQ(effect.numPrograms, 1);
-    EXPECT_EQ(effect.numParams, 4);
+    EXPECT_EQ(effect.numParams, 5);
+    EXPECT_EQ(effect.initialDelay, 0) << "a new instance is Live";
     EXPECT_EQ(effect.version, 1);
     // An editor is offered only where the toolkit can run: it is built in and, on X11, a display is named.
 #ifdef _WIN32

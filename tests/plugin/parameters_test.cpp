@@ -1,4 +1,4 @@
-// The four parameters as a host reads, writes and displays them, and the
+// The five parameters as a host reads, writes and displays them, and the
 // program calls.
 #include <cmath>
 
@@ -37,12 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{kPort, 0.95f, 0.875f, "7"}, WriteCase{kPort, -0.5f, 0.0f, "0"},
                       WriteCase{kPort, NAN, 0.0f, "0"}, WriteCase{kThru, 1e-10f, 1.0f, "ON"},
                       WriteCase{kThru, 9e-11f, 0.0f, "OFF"}, WriteCase{kPanic, 0.0f, 1.0f, "ON"},
+                      WriteCase{kTiming, 1.0f, 1.0f, "In time"}, WriteCase{kTiming, 9e-11f, 0.0f, "Live"},
                       WriteCase{7, 1.0f, -1.0f, "empty"}, WriteCase{-1, 1.0f, -1.0f, "empty"}));
 
 TEST_F(ParametersTest, NamesAndLabels) {
     HostedInstance& instance = create();
-    const char* names[] = {"Mode", "Port", "Thru", "Panic", "empty"};
-    for (int32_t index = 0; index < 5; ++index) {
+    const char* names[] = {"Mode", "Port", "Thru", "Panic", "Timing", "empty"};
+    for (int32_t index = 0; index < 6; ++index) {
         EXPECT_EQ(instance.parameterName(index).text, names[index]);
         EXPECT_LE(instance.parameterName(index).bytesWritten, vst2::kMaxParameterTextLength);
         EXPECT_EQ(instance.parameterLabel(index).text, "");

@@ -20,8 +20,10 @@ namespace brinmesh::testing {
 
 using host::HostedInstance;
 
-// The four parameters as the host writes them.
-enum : int32_t { kMode = 0, kPort = 1, kThru = 2, kPanic = 3 };
+// The five parameters as the host writes them.
+enum : int32_t { kMode = 0, kPort = 1, kThru = 2, kPanic = 3, kTiming = 4 };
+constexpr float kLive = 0.0f;
+constexpr float kInTime = 1.0f;
 constexpr float kSend = 0.0f;
 constexpr float kReceive = 1.0f;
 constexpr int32_t kBlock = 64;

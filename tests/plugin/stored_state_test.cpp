@@ -85,6 +85,38 @@ TEST_F(StoredStateTest, KeepsTheBanksSpareByte) {
     EXPECT_EQ(instance.getChunk(true).size(), 60u);
 }
 
+// Timing lies in the first byte older versions kept reserved: their chunks
+// (0 there) open Live, and a chunk of this version keeps its other bytes
+// where older versions read them.
+TEST_F(StoredStateTest, TimingIsStoredInByteFiftyOne) {
+    HostedInstance& saved = make(kSend, 2, true);
+    saved.setParameter(kTiming, kInTime);
+    const Chunk bank = saved.getChunk(false);
+    Chunk expected = bankChunk("(default)", 0, 2, 1);
+    expected[51] = 1;
+    EXPECT_EQ(bank, expected);
+    EXPECT_EQ(saved.getChunk(true), Chunk(bank.begin(), bank.end() - 1));
+
+    struct Case {
+        Chunk chunk;
+        bool preset;
+        float readsTiming;
+    };
+    Chunk older = bankChunk("older", 0, 2, 1, 5);
+    Chunk anyNonZero = older;
+    anyNonZero[51] = 9;
+    for (const Case& c : {Case{bank, false, kInTime}, Case{Chunk(bank.begin(), bank.end() - 1), true, kInTime},
+                          Case{older, false, kLive}, Case{anyNonZero, false, kInTime}}) {
+        HostedInstance& restored = create();
+        ASSERT_EQ(restored.setChunk(c.chunk, c.preset), 1);
+        EXPECT_EQ(restored.getParameter(kTiming), c.readsTiming);
+        EXPECT_EQ(restored.initialDelay(), c.readsTiming == kInTime ? kBlock : 0);
+        const Chunk stored = restored.getChunk(false);
+        EXPECT_EQ(stored[51], c.readsTiming == kInTime ? 1 : 0);
+        EXPECT_EQ(stored[60], c.preset ? 0 : c.chunk[60]);
+    }
+}
+
 struct SanitiseCase {
     const char* name;
     int8_t mode, port, thru;
