@@ -141,15 +141,16 @@ TEST_F(InTimeTest, TwoSendersOnOnePortEachKeepTheirOwnTiming) {
     }
 }
 
-// Timing switched back and forth while notes sound: every host hears every
-// note once, in order; what was live before the first switch is a block late,
-// what comes well after the last switch to In time waits the latency; nothing is left sounding.
+// Timing switched back and forth while notes sound, the latency (the
+// announced 1024) four of the blocks run: every host hears every note once,
+// in order; what was live before the first switch is a block late, what comes
+// well after the last switch to In time waits the latency; nothing is left sounding.
 TEST_F(InTimeTest, SwitchingTimingWhileNotesSoundKeepsEveryNoteAndItsOrder) {
     for (Timeline timeline : {Timeline::rolling, Timeline::stopped}) {
         SCOPED_TRACE(timeline == Timeline::rolling ? "rolling" : "stopped");
         ScheduleHost host(timeline);
-        Track& sender = host.add(makeSender(256, kLive, true));
-        Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, 256));
+        Track& sender = host.add(makeSender(1024, kLive, true));
+        Track& receiver = host.add(makeInstance(kReceive, kRoutedPort, 1024));
         sender.score = song(kSongStart, 16, 0, random);
         const int64_t songEnd = sender.score.back().at;
         const int64_t firstSwitch = kSongStart + (songEnd - kSongStart) / 4;
@@ -175,7 +176,7 @@ TEST_F(InTimeTest, SwitchingTimingWhileNotesSoundKeepsEveryNoteAndItsOrder) {
                 heardBefore.push_back(heard[i]);
             }
             EXPECT_TRUE(heardLater(before, heardBefore, liveDelay));
-            EXPECT_TRUE(heardLater(given, heard, 256, lastSwitch + 2048));
+            EXPECT_TRUE(heardLater(given, heard, 1024, lastSwitch + 4096));
         }
         expectSilent(sender, "the sender's own host");
         expectSilent(receiver, "receiver");
