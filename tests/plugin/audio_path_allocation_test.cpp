@@ -35,6 +35,7 @@ TEST_F(AudioPathAllocation, RoutingReleasingAndPanicAllocateNothing) {
             case 3: other.setParameter(kPort, 2 * 0.125f); break;
             case 4: receiver.suspend(); receiver.resume(); break;
             case 5: other.setChunk(other.getChunk(false), false); break;
+            case 6: sender.setParameter(kTiming, static_cast<float>(random() % 2)); break;
             default: break;
         }
         testing_support::startCountingAllocations();

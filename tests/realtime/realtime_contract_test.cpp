@@ -43,16 +43,18 @@ struct Home {
     bool thru;
 };
 
-// The audio thread's four writes to instance `index` in `block`: its home
-// setting, left now and then on a schedule of its own, so that modes, ports
-// and thru really change while MIDI flows. A write to Panic is a panic.
-std::array<float, 4> parameterWrites(const Home& home, int index, int block) {
+// The audio thread's five writes to instance `index` in `block`: its home
+// setting, left now and then on a schedule of its own, so that modes, ports,
+// thru and timing (and so the latency) really change while MIDI flows. A
+// write to Panic is a panic.
+std::array<float, 5> parameterWrites(const Home& home, int index, int block) {
     const bool otherMode = (block + 11 * index) % 48 >= 40;
     const bool otherPort = (block + 7 * index) % 36 >= 30;
     const bool otherThru = (block / 16 + index) % 3 == 0;
     const int port = otherPort ? (home.port + 1) % 8 : home.port;
     return {otherMode ? 1.0f - home.mode : home.mode, static_cast<float>(port) * 0.125f,
-            home.thru != otherThru ? 1.0f : 0.0f, (block + index) % 2 == 0 ? 1.0f : 0.0f};
+            home.thru != otherThru ? 1.0f : 0.0f, (block + index) % 2 == 0 ? 1.0f : 0.0f,
+            (block / 8 + index) % 2 == 0 ? 1.0f : 0.0f};
 }
 
 // Only the Send instance's host plays this controller, so a receiver that
@@ -78,6 +80,7 @@ std::vector<uint8_t> storedProgram(int round, bool preset) {
     record.mode = static_cast<int8_t>(round % 2);
     record.port = static_cast<int8_t>(round % 3);
     record.thru = static_cast<int8_t>(round / 2 % 2);
+    record.timing = static_cast<int8_t>(round / 4 % 2);
     std::vector<uint8_t> bytes(sizeof record + (preset ? 0 : 1), 0);
     std::memcpy(bytes.data(), &record, sizeof record);
     return bytes;
@@ -150,7 +153,7 @@ TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileT
                 for (size_t i = 0; i < audio.size(); ++i) {
                     HostedInstance& instance = *audio[i];
                     const auto writes = parameterWrites(homes[i], static_cast<int>(i), block);
-                    for (int32_t parameter = 0; parameter < 4; ++parameter) {
+                    for (int32_t parameter = 0; parameter < static_cast<int32_t>(writes.size()); ++parameter) {
                         instance.setParameter(parameter, writes[static_cast<size_t>(parameter)]);
                         attribute(SetParameter);
                         instance.getParameter(parameter);
@@ -192,10 +195,12 @@ TEST_F(RealtimeContract, AudioEntryPointsNeverBlockAllocateOrCallTheKernelWhileT
             instance.programName();
             instance.setProgramName("take " + std::to_string(n));
             instance.programNameIndexed(0);
-            instance.parameterDisplay(n % 4);
+            instance.parameterDisplay(n % 5);
             RouteStats stats{};
             instance.routeStats(stats);
             instance.setParameter(kThru, static_cast<float>(n / 4 % 2));
+            instance.setParameter(kTiming, static_cast<float>(n / 8 % 2));
+            instance.dispatch(vst2::effEditIdle);
             instance.getParameter(kPort);
         }),
         // An instance on the audio instances' port stopped and started again.
