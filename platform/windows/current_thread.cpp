@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// GetCurrentThreadId reads the thread's environment block: no system call.
-// Identifiers start at 4, so none is 0.
-uint64_t currentThreadKey() { return GetCurrentThreadId(); }
+// The address of the thread's environment block, read from the GS register
+// (NtCurrentTeb is inline): no call into Windows at all, so an audio thread
+// makes none. Unique among the threads alive.
+uint64_t currentThreadKey() { return reinterpret_cast<uint64_t>(NtCurrentTeb()); }
 
 }  // namespace platform
