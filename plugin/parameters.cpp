@@ -96,11 +96,9 @@ void VSTPlugin::requestParameter(int32_t index, float value) {
 
 void VSTPlugin::applySettings() {
     settings.apply([this](const Settings& from, const Settings& to) { moveOnBus(from, to); });
-    updateLatency();
 }
 
-void VSTPlugin::updateLatency() {
-    const Settings applied = settings.applied();
+void VSTPlugin::updateLatency(const Settings& applied) {
     const int32_t latency = timingLatency(applied.mode, applied.timing, blockSize);
     if (reportedLatency.exchange(latency, std::memory_order_acq_rel) == latency) return;
     setInitialDelay(latency);
@@ -173,6 +171,8 @@ void VSTPlugin::moveOnBus(const Settings& from, const Settings& to) {
         // Nothing is released: what waits leaves in order, whatever the latency.
         control.update([&to](RoutingState& state) { state.timing = to.timing; });
     }
+    // Here, so that one thread at a time sets it, from the settings it applied.
+    updateLatency(to);
 }
 
 void VSTPlugin::postEditorUpdate() {

@@ -99,7 +99,7 @@ void VSTPlugin::resume() {
     }
     suspended = false;
     // The host reads the latency as it turns the instance on: nothing to tell.
-    updateLatency();
+    updateLatency(settings.applied());
     latencyUntold.store(false, std::memory_order_release);
     running.store(true, std::memory_order_release);
     wantEvents(1);
@@ -108,7 +108,7 @@ void VSTPlugin::resume() {
 void VSTPlugin::setBlockSize(int32_t frames) {
     AudioEffectX::setBlockSize(frames);
     bus.blockSizeAnnounced();
-    updateLatency();
+    updateLatency(settings.applied());
     tellHostOfLatency();
 }
 

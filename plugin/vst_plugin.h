@@ -102,10 +102,11 @@ private:
     void moveOnBus(const Settings& from, const Settings& to);
     void discardInputUpToNow();
     void postEditorUpdate();
-    // [any thread] Wait-free. Sets the latency the host reads (initialDelay)
-    // to what the applied settings and the announced block give, and notes
-    // that the host is to be told when it changed while the instance runs.
-    void updateLatency();
+    // [whoever applies the settings; resume, setBlockSize] Wait-free. Sets the
+    // latency the host reads (initialDelay) to what `applied` and the
+    // announced block give, and notes that the host is to be told when it
+    // changed while the instance runs.
+    void updateLatency(const Settings& applied);
     // [any thread] Tells the host of a latency change not yet told, when the
     // calling thread is the host's own (the one that made the instance) and
     // runs no blocks: hosts take audioMasterIOChanged there only. Else the
