@@ -228,7 +228,6 @@ void VSTPlugin::takeReceivedRun(const vst2::VstMidiEvent* events, uint32_t count
             scheduled = received.addPlaced(events, count, origin.sender, placedDue);
         } else {
             scheduled = received.add(events, count, origin.sender, stamp, sentBase);
-            placement.dueAt(origin.sender, sentBase + events[count - 1].deltaFrames + routedDelay);
         }
     }
     if (scheduled < count) {

@@ -67,28 +67,23 @@ public:
     }
 
     // [audio thread] Wait-free. A run of a sender placed by cycles (no
-    // timeline is shared): event i was sent at frame sentBase + its offset of
-    // the receiver's timeline and is due `delay` later, never before what the
-    // sender sent earlier.
+    // timeline is shared) with a delay of its own (a sender in time, or one
+    // that was a moment ago): event i was sent at frame sentBase + its offset
+    // of the receiver's timeline and is due `delay` later, never before what
+    // the sender placed so earlier.
     void placeByCycle(const RunOrigin& run, const vst2::VstMidiEvent* events, uint32_t count, int64_t sentBase,
                       int32_t delay, int64_t* due) {
         Sender& sender = senders[run.sender >= 1 && run.sender <= kSenders ? run.sender - 1 : 0];
         for (uint32_t i = 0; i < count; ++i) {
-            due[i] = std::max(sentBase + events[i].deltaFrames + delay, sender.latestDue);
-            sender.latestDue = due[i];
-            sender.follow(events[i]);
+            due[i] = std::max(sentBase + events[i].deltaFrames + delay, sender.latestByCycle);
+            sender.latestByCycle = due[i];
         }
     }
 
-    // [audio thread] Wait-free. Whether sender `slot` has placed something
-    // due after `frame`: what it sends now must not be due before that.
+    // [audio thread] Wait-free. Whether sender `slot` has events placed by
+    // placeByCycle due after `frame`: what it sends now must not be due before them.
     bool placedBeyond(int32_t slot, int64_t frame) const {
-        return slot >= 1 && slot <= kSenders && senders[slot - 1].latestDue > frame;
-    }
-
-    // [audio thread] Wait-free. Sender `slot` sent something due at `frame`.
-    void dueAt(int32_t slot, int64_t frame) {
-        if (slot >= 1 && slot <= kSenders) senders[slot - 1].latestDue = std::max(senders[slot - 1].latestDue, frame);
+        return slot >= 1 && slot <= kSenders && senders[slot - 1].latestByCycle > frame;
     }
 
     // [audio thread] Wait-free. Sender `slot` has got as far as `reached` on
@@ -164,6 +159,8 @@ private:
         // Frames from where an event lies in play order to where it is due.
         int64_t shift = 0;
         int64_t latestDue = INT64_MIN;
+        // The latest frame placeByCycle made one of its events due at.
+        int64_t latestByCycle = INT64_MIN;
         // The most a shift had to be in this window and in the one before.
         int64_t neededNow = INT64_MIN;
         int64_t neededBefore = INT64_MIN;

@@ -1,8 +1,8 @@
 // Random sessions of six tracks whose hosts play keys while doing what hosts do
 // to a plug-in, GUI calls mid-cycle and uneven, skipped or split blocks included,
 // and on a rolling timeline loops, locates and tracks rendered ahead of the
-// others: every host output stays balanced, no note plays before a host
-// played it, a note a sender holds sounds on at its receivers whatever other
+// others, and senders switched between Live and In time: every host output
+// stays balanced, no note plays before a host played it, a note a sender holds sounds on at its receivers whatever other
 // instances do, and once every key is released nothing sounds.
 #include <algorithm>
 #include <array>
@@ -117,9 +117,11 @@ std::vector<uint32_t> sessionSeeds() {
         return seeds;
     }
     for (uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
-    // Rare in the range: a sender suspended (208) or closed (297) between
-    // cycles while its late note still waits at a receiver.
-    seeds.insert(seeds.end(), {208, 297});
+    // Rare in the range: a sender switched from In time to Live while its
+    // notes still wait at a receiver, the transport standing (155); a sender
+    // suspended (208) or closed (297) between cycles while its late note
+    // still waits at a receiver.
+    seeds.insert(seeds.end(), {155, 208, 297});
     return seeds;
 }
 
@@ -190,6 +192,7 @@ protected:
         bool receive = false;
         int port = 0;
         bool thru = false;
+        bool inTime = false;
         // -1 while running; else the cycles the host leaves it suspended.
         int suspendedCycles = -1;
         // The latest cycle the host has run the track's blocks for: a later
@@ -252,6 +255,7 @@ protected:
 
     void SetUp() override {
         random.seed(GetParam());
+        timingRandom.seed(GetParam());
         timeline = static_cast<Timeline>(pick(4));
         if (GetParam() % 2 == 1) secondThread = std::make_unique<SecondProcessThread>();
         tracks.resize(kTracks);
@@ -289,7 +293,8 @@ protected:
     }
 
     std::string settingsOf(const Track& track) const {
-        return std::string(track.receive ? "R" : "S") + std::to_string(track.port) + (track.thru ? "+thru" : "");
+        return std::string(track.receive ? "R" : "S") + std::to_string(track.port) + (track.thru ? "+thru" : "") +
+               (track.inTime ? "+in-time" : "");
     }
 
     bool hasReceiverOn(int port, const Track* except) const {
@@ -487,6 +492,7 @@ protected:
         chunk[48] = static_cast<uint8_t>(mode);
         chunk[49] = static_cast<uint8_t>(port);
         chunk[50] = static_cast<uint8_t>(thru);
+        chunk[51] = static_cast<uint8_t>(track.inTime ? 1 : 0);
         track.receive = mode != 0;
         track.port = port;
         track.thru = thru != 0;
@@ -507,6 +513,7 @@ protected:
         track.receive = false;
         track.port = 0;
         track.thru = false;
+        track.inTime = false;
         track.suspendedCycles = -1;
         track.playedThrough = 0;
         note(track.name + " closed " + when + " and made again");
@@ -515,6 +522,17 @@ protected:
     }
 
     // What the host's GUI thread does between two cycles.
+    // Timing switched between cycles, on any track, the pad's too: it moves
+    // nothing. Drawn from a stream of its own, so a seed plays the same
+    // session as without it, only with Timing switched here and there.
+    void switchTimingNowAndThen() {
+        if (!std::bernoulli_distribution(0.04)(timingRandom)) return;
+        Track& track = tracks[std::uniform_int_distribution<size_t>(0, tracks.size() - 1)(timingRandom)];
+        track.inTime = !track.inTime;
+        track.instance->setParameter(kTiming, track.inTime ? 1.0f : 0.0f);
+        note(track.name + " timing -> " + settingsOf(track));
+    }
+
     void actBetweenCycles() {
         const int action = pick(16);
         // The pad's sender and one of its receivers stay where they are through
@@ -832,6 +850,7 @@ protected:
             actBetweenCycles();
             if (HasFatalFailure()) return;
         }
+        switchTimingNowAndThen();
         openCycle();
         std::vector<Turn> turns;
         for (Track& track : tracks) {
@@ -1041,6 +1060,7 @@ protected:
     }
 
     std::mt19937 random;
+    std::mt19937 timingRandom;
     std::vector<Track> tracks;
     // On odd seeds two process threads share the plain cycles.
     std::unique_ptr<SecondProcessThread> secondThread;
