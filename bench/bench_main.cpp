@@ -76,6 +76,8 @@ std::vector<Ratio> ratios() {
         table.push_back({"fan-out plugin/ring" + size, at(kFanOutPlugin, n), at(kFanOutRing, n), Goal::None, 0.0, ""});
         table.push_back({"fan-out plugin rolling/floor" + size, at(kFanOutPluginRolling, n), at(kFanOutFloor, n),
                          Goal::None, 0.0, ""});
+        table.push_back({"fan-out plugin in time/rolling" + size, at(kFanOutPluginInTime, n),
+                         at(kFanOutPluginRolling, n), Goal::None, 0.0, ""});
     }
     for (int32_t frames : kIdleFrames) {
         // The goal is stated for the smallest block, where the fixed cost weighs most.

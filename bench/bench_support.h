@@ -20,6 +20,7 @@ inline constexpr const char* kFanOutJack = "fanout/jack";
 inline constexpr const char* kFanOutJackPerEvent = "fanout/jack-per-event";
 inline constexpr const char* kFanOutPlugin = "fanout/plugin";
 inline constexpr const char* kFanOutPluginRolling = "fanout/plugin-rolling";
+inline constexpr const char* kFanOutPluginInTime = "fanout/plugin-in-time";
 inline constexpr const char* kIdlePlugin = "idle/plugin";
 inline constexpr const char* kIdleCopy = "idle/copy";
 inline constexpr const char* kCreateClose = "create_close";

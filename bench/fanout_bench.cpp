@@ -155,8 +155,9 @@ void fanOutJack(benchmark::State& state) {
 // One host cycle: host MIDI into a Send instance, its block, then every
 // Receive instance's block, each handing the host the 256 events the Send
 // instance took in the cycle before; with the transport standing (events
-// placed by counting cycles) or rolling (placed by the host's timeline).
-template <bool Rolling>
+// placed by counting cycles) or rolling (placed by the host's timeline), the
+// sender Live or In time (its latency the one block the host announced).
+template <bool Rolling, bool InTime = false>
 void fanOutPlugin(benchmark::State& state) {
     const int32_t receivers = receiversOf(state);
     AudioBuffers audio;
@@ -172,6 +173,7 @@ void fanOutPlugin(benchmark::State& state) {
         state.SkipWithError("the bus refused an instance");
         return;
     }
+    if (InTime) sender->setParameter(TimingParameter, 1.0f);
     std::vector<QorPlugin*> all{sender.get()};
     for (auto& receiver : receiving) all.push_back(receiver.get());
     if (Rolling) rollOn(kBenchFrames);
@@ -199,6 +201,7 @@ BENCHMARK(fanOutJack<false>)->Name(kFanOutJack)->Apply(fanOutSizes)->Apply(withF
 BENCHMARK(fanOutJack<true>)->Name(kFanOutJackPerEvent)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutPlugin<false>)->Name(kFanOutPlugin)->Apply(fanOutSizes)->Apply(withFastest);
 BENCHMARK(fanOutPlugin<true>)->Name(kFanOutPluginRolling)->Apply(fanOutSizes)->Apply(withFastest);
+BENCHMARK(fanOutPlugin<true, true>)->Name(kFanOutPluginInTime)->Apply(fanOutSizes)->Apply(withFastest);
 
 }  // namespace
 }  // namespace brinmesh::bench

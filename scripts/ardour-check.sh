@@ -10,46 +10,12 @@
 # BRINMESH_ARDOUR_RECEIVE_PORT puts the Receive instance on another port than
 # the Send instance's 3 (nothing must then arrive: the check fails).
 set -euo pipefail
-plugin=${1:-$(dirname "$0")/../build/release/brinmesh.so}
-[[ -f $plugin ]] || { echo "ardour-check: no plug-in at $plugin (build it first)" >&2; exit 2; }
-plugin=$(realpath "$plugin")
-cd "$(dirname "$0")/.."
-here=$PWD/scripts/ardour
+# shellcheck source-path=SCRIPTDIR source=ardour/fresh_ardour.sh
+source "$(dirname "$0")/ardour/fresh_ardour.sh" "$@"
 
-period=${BRINMESH_ARDOUR_PERIOD:-1024}
 send_port=3
 receive_port=${BRINMESH_ARDOUR_RECEIVE_PORT:-$send_port}
-# Nekobi (from Debian's DPF plug-ins) answers a note the same way whatever the
-# block and the offset, to the sample, so its onsets give exact delays.
-synth_file=/usr/lib/vst/Nekobi-vst.so
-synth=LXVST:Nekobi
 
-bash scripts/install-missing.sh ardour dpf-plugins-vst python3
-
-work=$(mktemp -d /tmp/brinmesh-ardour.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
-# Ardour keeps its plug-in cache and settings in the XDG folders: a fresh set
-# per run, and a HOME of its own so that no plug-in installed for the user is seen.
-export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config LXVST_PATH=$work/vst
-mkdir -p "$HOME" "$LXVST_PATH" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
-cp "$here/check_notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
-cp "$here/check.preset" "$XDG_CONFIG_HOME/ardour7/export/brinmesh-check.preset"
-cp "$plugin" "$LXVST_PATH/brinmesh.so"
-cp "$synth_file" "$LXVST_PATH/"
-# Ardour trusts a cached scan only when the cache file is newer than the
-# plug-in, to the second: copies made this second would be scanned as stale.
-touch -d '2001-01-01' "$LXVST_PATH"/*.so
-for so in "$LXVST_PATH"/*.so; do
-  if ! LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 /usr/lib/ardour7/ardour-vst-scanner -f "$so" >"$work/scan.log" 2>&1 ||
-    ! grep -q "Found Plugin" "$work/scan.log"; then
-    cat "$work/scan.log" >&2
-    echo "ardour-check: Ardour's scanner cannot load $so" >&2
-    exit 1
-  fi
-done
-
-value() { sed -n "s/^$1=//p" "$log" | tail -n 1; }
 row() { rows+=("$(printf '%-20s %6s %7s %7s %7s  %s' "$@")"); }
 
 failed=0
@@ -60,31 +26,11 @@ for threads in 1 2 4; do
     [[ $threads == 1 ]] && name="$mode, 1 thread" || name="$mode, $threads threads"
     session=$work/session-$mode-$threads
     log=$work/$mode-$threads.log
-    # Ardour 7.3 run by ardour7-lua now and then corrupts its heap around an
-    # export and aborts, mostly while closing the session after it (about one
-    # export in five, on one thread or several, with no Brinmesh in the session
-    # as well: two instances of the synth are enough), rarely during it. Exporting without
-    # Ardour's loudness analysis made the latter rarer still. A run that
-    # crashed before its result is run again, three times at most.
-    for attempt in 1 2 3 4; do
-      rm -rf "$session"
-      status=0
-      # ARDOUR_CONCURRENCY stands for the number of cores: Ardour never runs more
-      # process threads than it, and this machine may have fewer than four. In a
-      # subshell, so that the shell's notice of a crash goes to the log too;
-      # line-buffered, so that the log keeps all that was printed before one.
-      (ARDOUR_CONCURRENCY=$threads timeout -k 10 60 stdbuf -oL ardour7-lua "$here/check.lua" "$session" "$mode" "$threads" \
-        "$period" "$send_port" "$receive_port" "$synth" </dev/null; exit $?) >"$log" 2>&1 || status=$?
-      if ((status > 128 && status != 137)) && [[ $(value result) != ok ]]; then
-        echo "ardour-check: $name: Ardour crashed (exit status $status) before its result, attempt $attempt" >&2
-        continue
-      fi
-      break
-    done
+    run_session "$name" "$threads" "$here/check.lua" "$session" "$mode" "$threads" \
+      "$period" "$send_port" "$receive_port" "$synth"
     if [[ $(value result) != ok ]]; then
-      echo "ardour-check: $name: Ardour did not render (exit status $status):" >&2
-      grep -E "Error|ERROR|FATAL|timed out" "$log" >&2 || tail -n 20 "$log" >&2
-      if ((status > 128 && status != 137)); then
+      show_no_render "$name"
+      if crashed; then
         row "$name" "$period" - - - "Ardour crashed at every attempt"
         ardour_crashed=1
       else
@@ -94,7 +40,7 @@ for threads in 1 2 4; do
       continue
     fi
     if ((status != 0)); then
-      echo "ardour-check: $name: note: Ardour crashed after giving its result (exit status $status)," \
+      echo "$check: $name: note: Ardour crashed after giving its result (exit status $status)," \
         "as Ardour 7.3 at times does after an export, with no Brinmesh in the session as well" >&2
     fi
     got_period=$(value period)
@@ -107,13 +53,13 @@ for threads in 1 2 4; do
     fi
     analysis=$(python3 "$here/onsets.py" "${wavs[@]}" 2>&1) || true
     if ! [[ $analysis =~ ^heard=([0-9]+)\ control=([0-9]+)\ delays=(.*)$ ]]; then
-      echo "ardour-check: $name: $analysis" >&2
+      echo "$check: $name: $analysis" >&2
       row "$name" "$got_period" - - - "no analysis"
       failed=1
       continue
     fi
     heard=${BASH_REMATCH[1]} control=${BASH_REMATCH[2]} delays=${BASH_REMATCH[3]}
-    delay=$(tr ',' '\n' <<<"$delays" | sort -un | paste -sd, -)
+    delay=$(distinct "$delays")
     verdict=ok
     if ((control != expected)); then
       verdict="the control track sounded $control of $expected notes: the check itself is broken"
@@ -134,6 +80,4 @@ done
 echo "Brinmesh in Ardour $(dpkg-query -W -f='${Version}' ardour), Dummy backend; Send on port $send_port, Receive on port $receive_port; synth ${synth#*:}"
 rows=("$(printf '%-20s %6s %7s %7s %7s  %s' configuration period delay blocks notes result)" "${rows[@]}")
 printf '%s\n' "${rows[@]}"
-if ((failed)); then exit 1; fi
-if ((ardour_crashed)); then exit 3; fi
-exit 0
+exit_with_verdict

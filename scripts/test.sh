@@ -2,7 +2,7 @@
 # Sets up a Debian 12 machine (as root), builds the release, both sanitizer
 # configurations, the release without the editor (core) and the Windows DLL
 # with its tests (windows, run under Wine), and runs every test in each under
-# a private X server; the release also routes in Debian's Ardour.
+# a private X server; the release also routes in Debian's Ardour, Live and In time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,14 +33,17 @@ for name in release address thread core windows; do
   bash scripts/with-xvfb.sh "${run[@]}"
   if [[ $name == release ]]; then
     echo "== release in Ardour"
-    # A real DAW routes with one block of delay. Ardour 7.3's headless tool
-    # crashes now and then on its own; only that is no failure of ours.
-    status=0
-    bash scripts/ardour-check.sh build/release/brinmesh.so || status=$?
-    if ((status == 3)); then
-      echo "warning: Ardour kept crashing before a result in some configuration; the others passed"
-    elif ((status != 0)); then
-      exit "$status"
-    fi
+    # A real DAW routes with one block of delay, and In time puts every track
+    # on the timeline. Ardour 7.3's headless tool crashes now and then on its
+    # own; only that is no failure of ours.
+    for check in ardour-check ardour-timing-check; do
+      status=0
+      bash "scripts/$check.sh" build/release/brinmesh.so || status=$?
+      if ((status == 3)); then
+        echo "warning: $check: Ardour kept crashing before a result in some configuration; the others passed"
+      elif ((status != 0)); then
+        exit "$status"
+      fi
+    done
   fi
 done
