@@ -127,6 +127,9 @@ void QorPluginPanel::buildControls(IdAllocator& ids) {
                                           kPanelGrey, ids, MonitorMidi | MonitorInput | MonitorOutput, &geometry,
                                           false);
 
+    // Beside Send, the one mode it belongs to; an on/off switch, so it looks like Through.
+    timingButton = makeToggle(this, ids.nextId(), "T", kThruLook, wxPoint(12, 62), wxSize(15, 15), false, "Timing");
+
     aboutShown = false;
     aboutRect = wxRect(10, 10, panelWidth - 20, 50);
     updateControls(kEverything);
@@ -137,6 +140,7 @@ void QorPluginPanel::updateControls(int32_t index) {
         const bool receive = switchedOn(plugin->parameter(ModeParameter));
         modeButtons[0]->SetValue(!receive);
         modeButtons[1]->SetValue(receive);
+        timingButton->Show(!portListShown && !receive);
     }
     if (index == kEverything || index == PortParameter) {
         const int32_t shown = portFromValue(plugin->parameter(PortParameter));
@@ -144,6 +148,9 @@ void QorPluginPanel::updateControls(int32_t index) {
     }
     if (index == kEverything || index == ThruParameter) {
         thruButton->SetValue(switchedOn(plugin->parameter(ThruParameter)));
+    }
+    if (index == kEverything || index == TimingParameter) {
+        timingButton->SetValue(switchedOn(plugin->parameter(TimingParameter)));
     }
     if (activityMonitor != nullptr) activityMonitor->update(index);
 }
@@ -168,6 +175,8 @@ void QorPluginPanel::onButton(wxCommandEvent& event) {
     }
     if (id == thruButton->GetId()) {
         plugin->edit(ThruParameter, thruButton->GetValue() ? 1.0f : 0.0f);
+    } else if (id == timingButton->GetId()) {
+        plugin->edit(TimingParameter, timingButton->GetValue() ? 1.0f : 0.0f);
     } else if (id == panicButton->GetId()) {
         plugin->edit(PanicParameter, 1.0f);
     } else if (id == nodesButton->GetId()) {
@@ -181,6 +190,7 @@ void QorPluginPanel::showControlsView(bool shown) {
     for (wxToggleSimple* button : modeButtons) button->Show(shown);
     for (wxToggleSimple* button : portButtons) button->Show(shown);
     thruButton->Show(shown);
+    timingButton->Show(shown && modeButtons[0]->GetValue());
 }
 
 void QorPluginPanel::switchView() {

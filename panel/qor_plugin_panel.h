@@ -1,6 +1,6 @@
-// The panel that fills the editor: the instance's mode, port, thru and panic
-// buttons, its ID, the MIDI lamps, the title with its about text, and the port
-// list that replaces the buttons on demand. Created at every open, in the
+// The panel that fills the editor: the instance's mode, port, thru, timing and
+// panic buttons, its ID, the MIDI lamps, the title with its about text, and the
+// port list that replaces the buttons on demand. Created at every open, in the
 // host's process or in the editor process; owned by the editor window, which
 // destroys it at close. It reaches the plug-in only through its link.
 #pragma once
@@ -36,8 +36,9 @@ public:
     // the controls' window ids come from `ids`, which is not kept.
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                 IdAllocator& ids);
-    // [GUI thread] -1 sets every button; 0 to 2 the one parameter's buttons;
-    // every index goes on to the activity lamps.
+    // [GUI thread] -1 sets every button; 0 to 2 and 4 the one parameter's
+    // buttons (0 also shows Timing on a Send instance only); every index goes
+    // on to the activity lamps.
     void updateControls(int32_t index) override;
     // [GUI thread] Rows for every instance on the bus, the own one selected.
     void refreshPortList();
@@ -63,6 +64,8 @@ private:
     std::vector<wxToggleSimple*> modeButtons;
     std::vector<wxToggleSimple*> portButtons;
     wxToggleSimple* thruButton = nullptr;
+    // Hidden on a Receive instance: only a sender holds its MIDI back in time.
+    wxToggleSimple* timingButton = nullptr;
     wxToggleSimple* panicButton = nullptr;
     wxToggleSimple* nodesButton = nullptr;
     uint8_t portTableCopy[kPortTableSize]{};

@@ -206,7 +206,7 @@ TEST(EditorIdentifiers, EveryOpenHandsOutTheSameIdentifiersFrom10000) {
     testing::X11HostWindow host(200, 220);
     // The panel takes 10000 onwards for its controls (tests/panel checks
     // which); the first identifier left over is the same after every open.
-    const int32_t panelAndLamps = 17 + 2;
+    const int32_t panelAndLamps = 18 + 2;
     for (int open = 0; open < 2; ++open) {
         ASSERT_EQ(editor->open(host.handle()), 1);
         EXPECT_EQ(editor->nextId(), 10000 + panelAndLamps);

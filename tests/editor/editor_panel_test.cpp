@@ -57,7 +57,8 @@ TEST_F(EditorPanelTest, EveryClickIsOneEditTheHostRecords) {
     };
     const Click clicks[] = {
         {"Receive", 115, 70, kMode, 1.0f}, {"port 3", 96, 100, kPort, 0.25f}, {"port 8", 121, 130, kPort, 0.875f},
-        {"Thru", 85, 160, kThru, 1.0f},    {"Send", 55, 70, kMode, 0.0f},     {"Panic", 149, 179, kPanic, 1.0f},
+        {"Thru", 85, 160, kThru, 1.0f},    {"Send", 55, 70, kMode, 0.0f},     {"Timing", 19, 69, kTiming, 1.0f},
+        {"Panic", 149, 179, kPanic, 1.0f}, {"Timing", 19, 69, kTiming, 0.0f},
     };
     using Edit = std::tuple<int32_t, int32_t, float>;  // opcode, index, opt
     HostedInstance& instance = create();

@@ -26,6 +26,7 @@
 #include "editor/editor_process_timing.h"
 #include "editor/editor_program_path.h"
 #include "plugin/port_bus.h"
+#include "plugin/vst_plugin.h"
 #include "tests/editor/x11_host_window.h"
 #include "tests/plugin/capture_stderr.inl"
 
@@ -41,7 +42,9 @@ constexpr unsigned long kLitMode = 0x0000FF;
 constexpr unsigned long kDarkMode = 0x8A9196;  // (138, 145, 150)
 constexpr unsigned long kLitPort = 0xFF00FF;
 constexpr unsigned long kDarkPort = 0x000000;
+constexpr unsigned long kLitTiming = 0xFF8000;
 constexpr int kSendX = 55, kReceiveX = 115, kModeFillY = 62, kModeY = 70;
+constexpr int kTimingX = 19, kTimingY = 69, kTimingFillX = 14, kTimingFillY = 64;
 // Inside port button k's fill, clear of its number.
 int portX(int k) { return 36 + 25 * ((k - 1) % 4) + 3; }
 int portY(int k) { return (k <= 4 ? 90 : 120) + 3; }
@@ -53,7 +56,7 @@ public:
     void copyPortTable(uint8_t* out) override { std::memset(out, 0, kPortTableSize); }
     void edit(int32_t index, float value) override { edits.emplace_back(index, value); }
 
-    std::array<float, 4> values{};
+    std::array<float, VSTPlugin::kParameterCount> values{};
     Edits edits;
 };
 
@@ -179,12 +182,15 @@ TEST_F(EditorProcessTest, ThePanelStandsInTheHostsWindowShowingThePluginsValues)
     EXPECT_TRUE(shows(portX(1), portY(1), kDarkPort));
 }
 
-TEST_F(EditorProcessTest, AClickOnReceiveIsAnEditAtTheNextExchanges) {
+TEST_F(EditorProcessTest, ClicksOnReceiveAndTimingAreEditsAtTheNextExchanges) {
     ASSERT_TRUE(start());
     ASSERT_TRUE(shows(kSendX, kModeFillY, kLitMode));
     host->click(kReceiveX, kModeY);
     EXPECT_TRUE(exchangesUntil([&] { return !plugin->edits.empty(); }));
     EXPECT_EQ(plugin->edits, (Edits{{0, 1.0f}}));
+    host->click(kTimingX, kTimingY);
+    EXPECT_TRUE(exchangesUntil([&] { return plugin->edits.size() == 2; }));
+    EXPECT_EQ(plugin->edits, (Edits{{0, 1.0f}, {4, 1.0f}}));
 }
 
 TEST_F(EditorProcessTest, AChangeOnThePluginsSideShowsAfterItsNotice) {
@@ -196,6 +202,9 @@ TEST_F(EditorProcessTest, AChangeOnThePluginsSideShowsAfterItsNotice) {
     changeParameter(1, 0.875f);
     EXPECT_TRUE(shows(portX(8), portY(8), kLitPort));
     EXPECT_TRUE(shows(portX(1), portY(1), kDarkPort));
+    changeParameter(0, 0.0f);
+    changeParameter(4, 1.0f);
+    EXPECT_TRUE(shows(kTimingFillX, kTimingFillY, kLitTiming));
 }
 
 // The program is stopped, so its socket fills; the host's idle calls go on

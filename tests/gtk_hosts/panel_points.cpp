@@ -12,6 +12,7 @@ constexpr host::RgbPixel kModeLit{0, 0, 255};
 constexpr host::RgbPixel kModeDark{138, 145, 150};
 constexpr host::RgbPixel kPortLit{255, 0, 255};
 constexpr host::RgbPixel kPortDark{0, 0, 0};
+constexpr host::RgbPixel kTimingDark{138, 145, 150};
 
 struct Area {
     int left, top, right, bottom;  // inclusive
@@ -21,6 +22,7 @@ struct Area {
 // Where the panel's controls draw their captions through the toolkit, each a
 // pixel wider all round than the ink seen on either platform.
 constexpr Area kToolkitTexts[] = {
+    {13, 64, 22, 74},     // T, Timing beside Send
     {41, 63, 71, 73},     // Send
     {96, 64, 140, 73},    // Receive
     {16, 88, 25, 145},    // the PORTS caption up the left
@@ -48,9 +50,10 @@ std::vector<PanelPoint> pointsOf(PanelState state) {
     std::vector<PanelPoint> points{
         {0, 0, kBorderBlue, "the border's top-left corner"},
         {kPanelWidth - 1, kPanelHeight - 1, kPanelGrey, "the panel's bottom-right pixel"},
-        {20, 70, kPanelGrey, "the panel's ground"},
+        {20, 52, kPanelGrey, "the panel's ground"},
         {32, 62, state.receive ? kModeDark : kModeLit, state.receive ? "Send, dark" : "Send, lit"},
         {92, 62, state.receive ? kModeLit : kModeDark, state.receive ? "Receive, lit" : "Receive, dark"},
+        {14, 64, state.receive ? kPanelGrey : kTimingDark, state.receive ? "Timing, hidden" : "Timing, dark"},
     };
     for (int port = 1; port <= 8; ++port) {
         const int x = 36 + 25 * ((port - 1) % 4) + 2;

@@ -1,7 +1,8 @@
 // The pixels that tell the editor's panel is on screen and which state it
-// shows: its border and ground, the lit mode button and the lit port button,
-// in panel coordinates (the panel sits at its host window's top-left corner);
-// and the picture Linux draws, which Windows must match wherever AGG draws.
+// shows: its border and ground, the lit mode button, the lit port button and
+// Timing (dark beside Send, hidden on a Receive instance), in panel
+// coordinates (the panel sits at its host window's top-left corner); and the
+// picture Linux draws, which Windows must match wherever AGG draws.
 // Shared by the GTK host checks, the in-process picture and the Windows
 // editor tests; any thread.
 #pragma once
@@ -34,9 +35,9 @@ std::vector<PanelPoint> pointsOf(PanelState state);
 // show as expected, as a phrase for a message; empty when all of them match.
 std::string firstMismatch(const host::RgbImage& panel, const std::vector<PanelPoint>& points);
 
-// The panel of a fresh instance (Send, port 1, lamps dark) as the Linux
-// build draws it, stored as a binary PPM: BRINMESH_PANEL_REFERENCE names it.
-// Nothing when the file is missing or not a 170 x 200 PPM.
+// The panel of a fresh instance (Send, port 1, Timing Live, lamps dark) as
+// the Linux build draws it, stored as a binary PPM: BRINMESH_PANEL_REFERENCE
+// names it. Nothing when the file is missing or not a 170 x 200 PPM.
 std::optional<host::RgbImage> readPicture(const std::string& ppmPath);
 // Writes `picture` as a binary PPM, to show a changed panel or to replace the reference.
 bool writePicture(const std::string& ppmPath, const host::RgbImage& picture);

@@ -24,6 +24,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // Centres of the controls on the panel.
 constexpr int kSendX = 55, kReceiveX = 115, kModeY = 70;
 constexpr int kThruX = 85, kThruY = 160;
+constexpr int kTimingX = 19, kTimingY = 69;
 constexpr int kPanicX = 149, kNodesX = 19, kBottomY = 179;
 int portX(int k) { return 36 + 25 * ((k - 1) % 4) + 10; }
 int portY(int k) { return (k <= 4 ? 90 : 120) + 10; }
@@ -73,18 +74,51 @@ TEST_F(PanelControlsTest, ThruFollowsItsButtonAndPanicAlwaysSendsOne) {
     EXPECT_FALSE(toggle("Panic")->GetValue()) << "Panic falls back when released";
 }
 
+// Timing shows beside Send and only there: a Receive instance keeps the value
+// it would send with but has no button for it.
+TEST_F(PanelControlsTest, TimingFollowsItsButtonAndTheHostAndShowsOnASendInstanceOnly) {
+    ASSERT_TRUE(child("Timing")->IsShown());
+    click(kTimingX, kTimingY);
+    EXPECT_EQ(plugin->takeSent(), (Sent{{4, 1.0f}}));
+    EXPECT_TRUE(toggle("Timing")->GetValue());
+    capture();
+    EXPECT_EQ(at(14, 64), (Rgb{255, 128, 0})) << "lit like Through";
+    click(kTimingX, kTimingY);
+    EXPECT_EQ(plugin->takeSent(), (Sent{{4, 0.0f}}));
+    EXPECT_FALSE(toggle("Timing")->GetValue());
+
+    plugin->setParameter(0, 1.0f);
+    plugin->setParameter(4, 1.0f);
+    idle();
+    EXPECT_TRUE(toggle("Timing")->GetValue());
+    EXPECT_FALSE(child("Timing")->IsShown());
+    capture();
+    EXPECT_EQ(at(14, 64), (Rgb{77, 81, 84})) << "the ground where the button was";
+    plugin->takeSent();
+    click(kTimingX, kTimingY);
+    EXPECT_TRUE(plugin->takeSent().empty());
+    plugin->setParameter(0, 0.0f);
+    idle(1);
+    EXPECT_TRUE(child("Timing")->IsShown());
+}
+
 TEST_F(PanelControlsTest, NodesSwitchesToThePortListAndBack) {
     wxWindow* list = child("ListBox");
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->IsShown());
     click(kNodesX, kBottomY);
+    // The mode's notice, as the host's automation sends, brings no button back over the list.
+    editor->postNotice(0);
+    idle(1);
     EXPECT_TRUE(list->IsShown());
     EXPECT_TRUE(toggle("Nodes")->GetValue());
-    for (const char* name : {"Send", "Receive", "1", "8", "Through"}) EXPECT_FALSE(child(name)->IsShown()) << name;
+    for (const char* name : {"Send", "Receive", "1", "8", "Through", "Timing"})
+        EXPECT_FALSE(child(name)->IsShown()) << name;
     click(kNodesX, kBottomY);
     EXPECT_FALSE(list->IsShown());
     EXPECT_FALSE(toggle("Nodes")->GetValue());
-    for (const char* name : {"Send", "Receive", "1", "8", "Through"}) EXPECT_TRUE(child(name)->IsShown()) << name;
+    for (const char* name : {"Send", "Receive", "1", "8", "Through", "Timing"})
+        EXPECT_TRUE(child(name)->IsShown()) << name;
     EXPECT_TRUE(plugin->takeSent().empty());
 }
 
@@ -93,6 +127,7 @@ TEST_F(PanelControlsTest, HostChangesFromAnotherThreadShowAfterTheNextIdle) {
         plugin->setParameter(0, 1.0f);
         plugin->setParameter(1, 0.75f);
         plugin->setParameter(2, 1.0f);
+        plugin->setParameter(4, 1.0f);
     });
     hostThread.join();
     EXPECT_TRUE(toggle("Send")->GetValue()) << "nothing changes before the idle";
@@ -102,14 +137,17 @@ TEST_F(PanelControlsTest, HostChangesFromAnotherThreadShowAfterTheNextIdle) {
     EXPECT_TRUE(toggle("7")->GetValue());
     EXPECT_FALSE(toggle("1")->GetValue());
     EXPECT_TRUE(toggle("Through")->GetValue());
+    EXPECT_TRUE(toggle("Timing")->GetValue());
 }
 
 TEST_F(PanelControlsTest, AHiddenModeButtonFollowsTheHostAndShowsItOnReturn) {
     click(kNodesX, kBottomY);
     plugin->setParameter(0, 1.0f);
     idle(1);
+    EXPECT_FALSE(child("Timing")->IsShown()) << "the port list still shows";
     click(kNodesX, kBottomY);
     EXPECT_TRUE(toggle("Receive")->GetValue());
+    EXPECT_FALSE(child("Timing")->IsShown()) << "a Receive instance's controls";
     capture();
     EXPECT_EQ(at(115, 62), (Rgb{0, 0, 255})) << "the lit Receive button is painted";
 }
@@ -138,7 +176,8 @@ TEST_P(PanelRoundingTest, LightsTheButtonOfTheReportedValue) {
     const std::vector<const char*> buttons =
         reported.index == 0   ? std::vector<const char*>{"Send", "Receive"}
         : reported.index == 1 ? std::vector<const char*>{"1", "2", "3", "4", "5", "6", "7", "8"}
-                              : std::vector<const char*>{"Through"};
+        : reported.index == 2 ? std::vector<const char*>{"Through"}
+                              : std::vector<const char*>{"Timing"};
     for (int32_t notice : {QorPluginVstPanel::kEverything, reported.index}) {
         // Start from the opposite picture, so a button left alone is caught.
         for (const char* name : buttons) toggle(name)->SetValue(std::string(name) != reported.lit);
@@ -162,17 +201,21 @@ INSTANTIATE_TEST_SUITE_P(Values, PanelRoundingTest,
                                            // 2.5 ties to even; 0.5 goes up with the offset.
                                            Reported{1, 0.3125f, "3"}, Reported{1, 0.0625f, "2"},
                                            Reported{2, 1e-10f, "Through"}, Reported{2, 9e-11f, ""},
-                                           Reported{2, 1.0f, "Through"}, Reported{2, kNaN, ""}));
+                                           Reported{2, 1.0f, "Through"}, Reported{2, kNaN, ""},
+                                           Reported{4, 1e-10f, "Timing"}, Reported{4, 9e-11f, ""},
+                                           Reported{4, 1.0f, "Timing"}, Reported{4, kNaN, ""}));
 
 TEST_F(PanelControlsTest, OtherNoticesLeaveTheButtonsAlone) {
     plugin->scripted[0] = 1.0f;
     plugin->scripted[1] = 0.5f;
     plugin->scripted[2] = 1.0f;
-    for (int32_t notice : {3, 4, 9, 12, 139}) editor->postNotice(notice);
+    plugin->scripted[4] = 1.0f;
+    for (int32_t notice : {3, 9, 12, 139}) editor->postNotice(notice);
     idle(1);
     EXPECT_TRUE(toggle("Send")->GetValue());
     EXPECT_TRUE(toggle("1")->GetValue());
     EXPECT_FALSE(toggle("Through")->GetValue());
+    EXPECT_FALSE(toggle("Timing")->GetValue());
 }
 
 TEST_F(PanelControlsTest, TheStatusLineShowsTheSlotWithALeadingZeroBelowTen) {
@@ -197,7 +240,7 @@ TEST_F(PanelControlsTest, ReopeningBringsBackTheControlsViewWithTheTitleAndTheSa
     const auto ids = [&] {
         std::vector<int> found;
         for (const char* name : {"Brinmesh", "Send", "Receive", "1", "8", "Through", "Panic", "Nodes", "Text",
-                                 "ListBox"})
+                                 "Timing", "ListBox"})
             found.push_back(child(name)->GetId());
         return found;
     };
@@ -213,6 +256,7 @@ TEST_F(PanelControlsTest, ReopeningBringsBackTheControlsViewWithTheTitleAndTheSa
     EXPECT_TRUE(child("Brinmesh")->IsShown());
     EXPECT_FALSE(child("ListBox")->IsShown());
     EXPECT_TRUE(child("Send")->IsShown());
+    EXPECT_TRUE(child("Timing")->IsShown());
     EXPECT_FALSE(toggle("Nodes")->GetValue());
 }
 

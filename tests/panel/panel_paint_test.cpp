@@ -42,7 +42,7 @@ TEST_F(PanelPaintTest, TheBorderIsBlackBandsWithBlueLinesAlongTheEdges) {
     }
     EXPECT_GT(checked, 6000);
     // Inside the border, away from every child and text, the ground is grey.
-    EXPECT_EQ(at(20, 70), kPanelGrey);
+    EXPECT_EQ(at(20, 52), kPanelGrey);
     EXPECT_EQ(at(150, 60), kPanelGrey);
 }
 
