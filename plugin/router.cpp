@@ -355,6 +355,7 @@ void VSTPlugin::routeOutput() {
 }
 
 bool VSTPlugin::handToOwnHost(uint32_t count) {
+    if (count == 0 && ownOutputDelay.empty()) return false;
     const bool toHost = block.mode == Receive || block.thru;
     const bool delayed = blockLatency > 0 || !ownOutputDelay.empty();
     uint32_t batched = 0;
